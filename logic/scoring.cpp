@@ -1,0 +1,15 @@
+#include "scoring.h"
+
+#include "answer_key.h"
+#include "module1.h"
+#include "screens/forms/conversions.h"
+
+void ScoreAnswer(int question, std::string_view answer) {
+    if (question == 1) {
+        Модуль1::CorrectCount = 0;
+    }
+    // Numbers, not texts, are compared: " 3", "3.0" and "03" are all the answer 3.
+    if (forms::TextToNumber(answer) == AnswerKey.at(question - 1)) {
+        ++Модуль1::CorrectCount;
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// What a screen is made of, as plain data. A screen description is built by the program and
+// handed to the forms runtime, which turns it into a window the first time the screen is used.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace forms {
+
+// Lengths are twips: 1/1440 inch, 15 twips to a pixel at 96 dots per inch.
+struct Point {
+    int left = 0;
+    int top = 0;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct Colour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+struct Font {
+    std::string face;
+    double points = 8;  // halves allowed, as 13.5
+    int weight = 400;   // 400 regular, 700 bold
+    bool italic = false;
+    int charset = 204;  // Cyrillic
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+enum class ControlKind { Label, TextBox, PushButton, PictureFrame };
+
+struct ControlDescription {
+    std::string name;
+    ControlKind kind = ControlKind::Label;
+    Rect rect;
+    std::string text;              // a label's or button's caption, a text box's initial text
+    std::optional<Colour> colour;  // the text colour; the toolkit's own when empty
+    std::optional<Font> font;      // the window's font when empty
+    std::optional<int> tabIndex;   // picture frames have none
+    std::string picture;           // picture frames: the name of a built-in picture
+    std::string buddy;             // labels: the control this label names for a screen reader
+    std::function<void()> click;   // push buttons: what a Click does
+};
+
+struct ScreenDescription {
+    std::string name;
+    std::string caption;
+    Size clientArea;
+    std::optional<Font> font;  // the runtime's default window font when empty
+    std::vector<ControlDescription> controls;
+};
+
+}  // namespace forms

@@ -1,0 +1,70 @@
+#pragma once
+
+// The forms runtime: what the program gets from its windowing toolkit, and nothing more.
+// This header is plain C++; the toolkit stays behind it.
+
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "description.h"
+
+namespace forms {
+
+// A failed runtime operation. The runtime reports it and ends the program (ReportError).
+class RuntimeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Window;
+
+// A program-wide reference to one screen. It is empty until the screen is first used; using it
+// then creates the screen from its description. The window belongs to the runtime and lives
+// until the program ends; hiding it keeps it and everything typed into it.
+class Screen {
+public:
+    explicit Screen(ScreenDescription description);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Shows the screen modeless, with no owner, where the window system places it; the focus
+    // goes to its focusable control with the lowest tab index.
+    void Show();
+    void Hide();
+
+    std::string Text(std::string_view textBox);
+    void SetCaption(std::string_view label, std::string_view caption);
+
+    const ScreenDescription& Description() const { return description_; }
+    bool Exists() const;
+    // The runtime's window, creating it on first use. For the runtime and its tests.
+    Window& Use();
+
+private:
+    ScreenDescription description_;
+    std::weak_ptr<Window> window_;
+};
+
+// The runtime's default window font, used by every window without a font of its own.
+Font DefaultWindowFont();
+
+// What the program hands to the runtime's start routine.
+struct Program {
+    std::string_view name;  // names the program in error reports
+    std::span<Screen* const> screens;
+    Screen* startup = nullptr;
+};
+
+// Creates and shows the start-up screen, runs the event loop until the program ends, and ends
+// the process with the loop's exit status. Does not return.
+[[noreturn]] void Start(const Program& program);
+
+// Ends the program with one line on standard error naming what failed (and a message box
+// where there is a display to show it), exit status 1.
+[[noreturn]] void ReportError(std::string_view what);
+
+}  // namespace forms

@@ -1,0 +1,45 @@
+#include <QLabel>
+#include <QLineEdit>
+
+#include "runtime.h"
+
+namespace forms {
+
+Screen::Screen(ScreenDescription description) : description_(std::move(description)) {}
+
+Screen::~Screen() = default;
+
+bool Screen::Exists() const { return !window_.expired(); }
+
+Window& Screen::Use() {
+    std::shared_ptr<Window> window = window_.lock();
+    if (!window) {
+        window = Runtime::Instance().Create(description_);
+        window_ = window;
+    }
+    return *window;
+}
+
+void Screen::Show() { Use().ShowWithFocus(); }
+
+void Screen::Hide() { Use().hide(); }
+
+std::string Screen::Text(std::string_view textBox) {
+    auto* box = qobject_cast<QLineEdit*>(&Use().Control(textBox));
+    if (box == nullptr) {
+        throw RuntimeError("screen " + description_.name + ": " + std::string(textBox) +
+                           " is no text box");
+    }
+    return box->text().toStdString();
+}
+
+void Screen::SetCaption(std::string_view label, std::string_view caption) {
+    auto* target = qobject_cast<QLabel*>(&Use().Control(label));
+    if (target == nullptr) {
+        throw RuntimeError("screen " + description_.name + ": " + std::string(label) +
+                           " is no label");
+    }
+    target->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+}
+
+}  // namespace forms

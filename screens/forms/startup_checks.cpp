@@ -1,0 +1,74 @@
+#include "startup_checks.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace forms {
+namespace {
+
+std::string g_name;
+bool g_holding = false;
+std::vector<QString> g_held;
+
+std::string DisplayName() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            return std::string(variable) + "=" + value;
+        }
+    }
+    return "none";
+}
+
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        if (g_holding) {
+            std::fprintf(stderr, "%s: cannot open the display (%s); the test needs a graphical desktop.\n",
+                         g_name.c_str(), DisplayName().c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s\n", g_name.c_str(), qUtf8Printable(message));
+        }
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_holding) {
+        g_held.push_back(qFormatLogMessage(type, context, message));
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
+void RefuseToStartWithoutDisplay(const std::string& programName) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (DisplayName() == "none") {
+        std::fprintf(stderr,
+                     "%s: no display to show the test on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set); start it from a graphical desktop.\n",
+                     programName.c_str());
+        std::exit(1);
+    }
+#else
+    (void)programName;
+#endif
+}
+
+void HoldToolkitMessages(const std::string& programName) {
+    g_name = programName;
+    g_holding = true;
+    qInstallMessageHandler(OnToolkitMessage);
+}
+
+void ReleaseToolkitMessages() {
+    g_holding = false;
+    for (const QString& message : g_held) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    }
+    g_held.clear();
+}
+
+}  // namespace forms

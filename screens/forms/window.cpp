@@ -1,0 +1,168 @@
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "picture_frame.h"
+#include "runtime.h"
+
+namespace forms {
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::string What(const ScreenDescription& screen, const std::string& problem) {
+    return "screen " + screen.name + ": " + problem;
+}
+
+bool TakesFocus(ControlKind kind) {
+    return kind == ControlKind::TextBox || kind == ControlKind::PushButton;
+}
+
+QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& control,
+                     QWidget* window) {
+    switch (control.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(window);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(FromUtf8(control.text));
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setMargin(0);
+            label->setIndent(0);
+            return label;
+        }
+        case ControlKind::TextBox: {
+            auto* box = new QLineEdit(window);
+            box->setMaxLength(std::numeric_limits<int>::max());
+            box->setText(FromUtf8(control.text));
+            return box;
+        }
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(FromUtf8(control.text), window);
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            if (control.click) {
+                QObject::connect(button, &QPushButton::clicked, button, [click = control.click] {
+                    // Nothing may be thrown through the toolkit's event loop: a failure in a
+                    // Click ends the program here, with the runtime's report.
+                    try {
+                        click();
+                    } catch (const std::exception& failure) {
+                        ReportError(failure.what());
+                    }
+                });
+            }
+            return button;
+        }
+        case ControlKind::PictureFrame:
+            if (control.picture.empty()) {
+                throw RuntimeError(What(screen, "picture frame " + control.name + " has no picture"));
+            }
+            return new PictureFrame(control.picture, window);
+    }
+    throw RuntimeError(What(screen, "control " + control.name + " is of no known kind"));
+}
+
+}  // namespace
+
+Window::Window(const ScreenDescription& description) : name_(description.name) {
+    setObjectName(FromUtf8(description.name));
+    setWindowTitle(FromUtf8(description.caption));
+    setFont(ToQFont(description.font.value_or(DefaultWindowFont())));
+    resize(TwipsToPixels(description.clientArea.width), TwipsToPixels(description.clientArea.height));
+
+    std::map<int, QWidget*> focusOrder;
+    std::set<int> tabIndices;
+    for (const ControlDescription& control : description.controls) {
+        if (control.name.empty()) {
+            throw RuntimeError(What(description, "a control has no name"));
+        }
+        if (std::any_of(controls_.begin(), controls_.end(),
+                        [&](const auto& named) { return named.first == control.name; })) {
+            throw RuntimeError(What(description, "two controls are named " + control.name));
+        }
+        if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {
+            throw RuntimeError(What(description, "tab index " + std::to_string(*control.tabIndex) +
+                                                     " is given twice"));
+        }
+        QWidget* widget = MakeControl(description, control, this);
+        widget->setObjectName(FromUtf8(control.name));
+        widget->setGeometry(TwipsToPixels(control.rect.left), TwipsToPixels(control.rect.top),
+                            TwipsToPixels(control.rect.width), TwipsToPixels(control.rect.height));
+        if (control.font) {
+            widget->setFont(ToQFont(*control.font));
+        }
+        if (control.colour) {
+            QPalette palette = widget->palette();
+            const QColor colour(control.colour->red, control.colour->green, control.colour->blue);
+            palette.setColor(QPalette::WindowText, colour);
+            palette.setColor(QPalette::Text, colour);
+            palette.setColor(QPalette::ButtonText, colour);
+            widget->setPalette(palette);
+        }
+        if (TakesFocus(control.kind) && control.tabIndex) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            focusOrder[*control.tabIndex] = widget;
+        } else {
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+        controls_.emplace_back(control.name, widget);
+    }
+
+    // Buddies and accessible names, once every control exists.
+    for (const ControlDescription& control : description.controls) {
+        if (control.kind == ControlKind::PictureFrame) {
+            Control(control.name).setAccessibleName(windowTitle());
+        }
+        if (!control.buddy.empty()) {
+            auto* label = qobject_cast<QLabel*>(&Control(control.name));
+            if (label == nullptr) {
+                throw RuntimeError(What(description, control.name + " names a buddy but is no label"));
+            }
+            label->setBuddy(&Control(control.buddy));
+        }
+    }
+
+    QWidget* previous = nullptr;
+    for (const auto& [index, widget] : focusOrder) {
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
+    }
+    firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
+}
+
+QWidget& Window::Control(std::string_view name) const {
+    for (const auto& [controlName, widget] : controls_) {
+        if (controlName == name) {
+            return *widget;
+        }
+    }
+    throw RuntimeError("screen " + name_ + " has no control " + std::string(name));
+}
+
+void Window::ShowWithFocus() {
+    if (firstFocus_ != nullptr) {
+        firstFocus_->setFocus(Qt::OtherFocusReason);
+    }
+    show();
+    // With no window manager (a bare X server) a new window is never made active, and keys
+    // would reach nobody; asking for it costs nothing where a window manager does it anyway.
+    activateWindow();
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+    // The student closed the test: the program ends, whatever screens are hidden behind it.
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+}  // namespace forms

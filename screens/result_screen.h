@@ -1,0 +1,9 @@
+#pragma once
+
+#include "forms/description.h"
+
+// Form11, which shows the number of correct answers once its button is pressed.
+forms::ScreenDescription ResultScreen();
+
+// The Click of Form11's button: shows the count of correct answers in its score label.
+void ResultAction();

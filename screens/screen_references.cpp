@@ -1,0 +1,44 @@
+#include "screen_references.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "question_screens.h"
+#include "result_screen.h"
+
+namespace {
+
+struct References {
+    std::vector<std::unique_ptr<forms::Screen>> screens;
+    std::vector<forms::Screen*> all;
+
+    References() {
+        for (int question = 1; question <= kQuestionCount; ++question) {
+            Add(QuestionScreen(question));
+        }
+        Add(ResultScreen());
+    }
+
+    void Add(forms::ScreenDescription description) {
+        screens.push_back(std::make_unique<forms::Screen>(std::move(description)));
+        all.push_back(screens.back().get());
+    }
+};
+
+References& TheReferences() {
+    static References references;
+    return references;
+}
+
+}  // namespace
+
+forms::Screen& Form(int number) {
+    References& references = TheReferences();
+    if (number < 1 || number > int(references.all.size())) {
+        throw forms::RuntimeError("there is no screen Form" + std::to_string(number));
+    }
+    return *references.all[number - 1];
+}
+
+std::span<forms::Screen* const> AllScreens() { return TheReferences().all; }

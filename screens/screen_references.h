@@ -1,0 +1,12 @@
+#pragma once
+
+#include <span>
+
+#include "forms/forms.h"
+
+// The program-wide reference to screen `number`: Form1 to Form10 ask the questions, Form11 shows
+// the result. Each reference is empty until its screen is first shown or hidden.
+forms::Screen& Form(int number);
+
+// All eleven, Form1 first.
+std::span<forms::Screen* const> AllScreens();

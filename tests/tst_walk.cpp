@@ -1,0 +1,167 @@
+#include <QTest>
+#include <QTimer>
+
+#include "driver.h"
+#include "logic/module1.h"
+#include "screens/forms/runtime.h"
+
+using namespace driver;
+
+namespace {
+
+// Screens 1 to 3 open with the focus in the answer box, the rest on the Next button.
+QString ExpectedFocus(int screen) { return screen <= 3 ? "Text1" : "Command1"; }
+
+// Answers question `screen` as a student would: Tab into the box when the focus is on the
+// button, type, then press the button with the mouse.
+void Answer(int screen, const QString& text) {
+    QVERIFY(WaitActive(screen));
+    if (!text.isEmpty()) {
+        if (FocusedName() == "Command1") {
+            PressKey(screen, Qt::Key_Tab);
+        }
+        QCOMPARE(FocusedName(), QString("Text1"));
+        Type(screen, text);
+    }
+    ClickButton(screen);
+}
+
+}  // namespace
+
+class TestWalk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startShowsOnlyTheFirstScreen();
+    void eachNextHidesThisScreenAndShowsTheNext();
+    void hiddenScreenKeepsWhatWasTyped();
+    void wholeTest_data();
+    void wholeTest();
+    void resultStaysTheSameWhenPressedAgain();
+    void enterOnTheFocusedButtonSubmits();
+    void closingTheVisibleWindowEndsTheProgram();
+
+private:
+    void StartProgram() {
+        Form(1).Show();
+        QVERIFY(WaitActive(1));
+    }
+};
+
+void TestWalk::init() {
+    Reset();
+    Модуль1::CorrectCount = 99;  // whatever an earlier run left: question 1 starts afresh
+}
+
+void TestWalk::cleanup() { Reset(); }
+
+void TestWalk::startShowsOnlyTheFirstScreen() {
+    StartProgram();
+    QCOMPARE(VisibleScreens(), QList<int>{1});
+    for (int screen = 2; screen <= 11; ++screen) {
+        QVERIFY2(!Form(screen).Exists(), qPrintable(QString("Form%1 exists").arg(screen)));
+    }
+    QCOMPARE(FocusedName(), QString("Text1"));
+    QCOMPARE(Focused()->window(), &WindowOf(1));
+}
+
+void TestWalk::eachNextHidesThisScreenAndShowsTheNext() {
+    StartProgram();
+    for (int screen = 1; screen <= 10; ++screen) {
+        QVERIFY(WaitActive(screen));
+        ClickButton(screen);
+        const int next = screen + 1;
+        QCOMPARE(VisibleScreens(), QList<int>{next});
+        QVERIFY(WaitActive(next));
+        QCOMPARE(Focused()->window(), &WindowOf(next));
+        QCOMPARE(FocusedName(), next == 11 ? QString("Command1") : ExpectedFocus(next));
+        // Screens come into being one at a time, when the walk reaches them.
+        for (int later = next + 1; later <= 11; ++later) {
+            QVERIFY2(!Form(later).Exists(), qPrintable(QString("Form%1 exists").arg(later)));
+        }
+    }
+    for (int screen = 1; screen <= 10; ++screen) {
+        QVERIFY(Form(screen).Exists());  // hidden, never destroyed
+    }
+}
+
+void TestWalk::hiddenScreenKeepsWhatWasTyped() {
+    StartProgram();
+    Answer(1, "4");
+    Answer(2, "1,5");
+    QCOMPARE(VisibleScreens(), QList<int>{3});
+    QCOMPARE(ControlOf<QLineEdit>(1, "Text1").text(), QString(" 4"));
+    QCOMPARE(ControlOf<QLineEdit>(2, "Text1").text(), QString(" 1,5"));
+}
+
+void TestWalk::wholeTest_data() {
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing typed") << QStringList(10, QString()) << "0";
+    QTest::newRow("all right") << QStringList{"3", "4", "5", "2", "3", "4", "3", "1", "1", "5"} << "10";
+    QTest::newRow("right in other forms")
+        << QStringList{"3 ", "4.0", "05", "2,0", "+3", "4e0", "3", "1.", "01", "5"} << "10";
+    QTest::newRow("near misses")
+        << QStringList{"3.5", "30", "2.9", "0", "-3", "1e400", "33", "4", "1", "5"} << "2";
+}
+
+void TestWalk::wholeTest() {
+    QFETCH(QStringList, answers);
+    QFETCH(QString, shown);
+    StartProgram();
+    for (int screen = 1; screen <= 10; ++screen) {
+        Answer(screen, answers[screen - 1]);
+    }
+    QCOMPARE(VisibleScreens(), QList<int>{11});
+    QLabel& score = ControlOf<QLabel>(11, "Label1");
+    QCOMPARE(score.text(), QString(" "));  // nothing until the button is pressed
+    QVERIFY(WaitActive(11));
+    ClickButton(11);
+    QCOMPARE(score.text(), shown);
+    QCOMPARE(VisibleScreens(), QList<int>{11});
+}
+
+void TestWalk::resultStaysTheSameWhenPressedAgain() {
+    StartProgram();
+    for (int screen = 1; screen <= 10; ++screen) {
+        Answer(screen, screen == 1 ? "3" : "");
+    }
+    QVERIFY(WaitActive(11));
+    PressKey(11, Qt::Key_Space);  // the focus is on the button
+    QCOMPARE(ControlOf<QLabel>(11, "Label1").text(), QString("1"));
+    ClickButton(11);
+    QCOMPARE(ControlOf<QLabel>(11, "Label1").text(), QString("1"));
+    QCOMPARE(Модуль1::CorrectCount, std::int16_t(1));
+}
+
+void TestWalk::enterOnTheFocusedButtonSubmits() {
+    StartProgram();
+    for (int screen = 1; screen <= 3; ++screen) {
+        Answer(screen, "1");
+    }
+    // Form4 opens with the focus on its button: Enter submits the untouched box at once.
+    QVERIFY(WaitActive(4));
+    QCOMPARE(FocusedName(), QString("Command1"));
+    PressKey(4, Qt::Key_Return);
+    QCOMPARE(VisibleScreens(), QList<int>{5});
+    QCOMPARE(ControlOf<QLineEdit>(4, "Text1").text(), QString(" "));
+}
+
+void TestWalk::closingTheVisibleWindowEndsTheProgram() {
+    // The start routine's own loop, with the student closing the third screen.
+    QTimer::singleShot(0, [] {
+        ClickButton(1);
+        ClickButton(2);
+        QVERIFY(WaitActive(3));
+        WindowOf(3).close();
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(42); });  // a hang fails the test
+    const int status = forms::RunProgram({"test", AllScreens(), &Form(1)});
+    QCOMPARE(status, 0);
+    QCOMPARE(VisibleScreens(), QList<int>{});
+}
+
+QTEST_MAIN(TestWalk)
+#include "tst_walk.moc"
