@@ -34,9 +34,12 @@ const Font kPromptFont{"MS Sans Serif", 12, 700, true, 204};
 constexpr Colour kMaroon{128, 0, 0};
 constexpr Colour kPurple{192, 0, 192};
 
-constexpr std::array<const char*, 5> kHeadersFirst = {"Label1", "Label2", "Label3", "Text1", "Command1"};
-constexpr std::array<const char*, 5> kBoxFirst = {"Text1", "Label3", "Label2", "Label1", "Command1"};
-constexpr std::array<const char*, 5> kButtonFirst = {"Command1", "Text1", "Label1", "Label2", "Label3"};
+constexpr std::array<const char*, 5> kHeadersFirst = {"Label1", "Label2", "Label3", "Text1",
+                                                      "Command1"};
+constexpr std::array<const char*, 5> kBoxFirst = {"Text1", "Label3", "Label2", "Label1",
+                                                  "Command1"};
+constexpr std::array<const char*, 5> kButtonFirst = {"Command1", "Text1", "Label1", "Label2",
+                                                     "Label3"};
 
 // clang-format off
 const std::array<QuestionLayout, kQuestionCount> kLayouts = {{
@@ -54,7 +57,9 @@ const std::array<QuestionLayout, kQuestionCount> kLayouts = {{
 }};
 // clang-format on
 
-forms::Rect At(Point at, Size size) { return {at.left, at.top, size.width, size.height}; }
+forms::Rect At(Point at, Size size) {
+    return {at.left, at.top, size.width, size.height};
+}
 
 int TabIndex(const QuestionLayout& layout, const std::string& control) {
     for (int index = 0; index < int(layout.tabOrder.size()); ++index) {
@@ -78,17 +83,38 @@ forms::ScreenDescription QuestionScreen(int question) {
     screen.clientArea = layout.clientArea;
     screen.font = layout.windowFont;
     screen.controls = {
-        {.name = "Label1", .kind = ControlKind::Label, .rect = At(layout.label1, {layout.label1Width, 375}),
-         .text = "Физика. итоговый тест вариант 3.", .colour = kMaroon, .font = kHeaderFont},
-        {.name = "Label2", .kind = ControlKind::Label, .rect = At(layout.label2, {3015, 735}),
-         .text = "Централизованное тестирование", .colour = kMaroon, .font = kHeaderFont},
-        {.name = "Image1", .kind = ControlKind::PictureFrame, .rect = At(layout.image1, layout.image1Size),
+        {.name = "Label1",
+         .kind = ControlKind::Label,
+         .rect = At(layout.label1, {layout.label1Width, 375}),
+         .text = "Физика. итоговый тест вариант 3.",
+         .colour = kMaroon,
+         .font = kHeaderFont},
+        {.name = "Label2",
+         .kind = ControlKind::Label,
+         .rect = At(layout.label2, {3015, 735}),
+         .text = "Централизованное тестирование",
+         .colour = kMaroon,
+         .font = kHeaderFont},
+        {.name = "Image1",
+         .kind = ControlKind::PictureFrame,
+         .rect = At(layout.image1, layout.image1Size),
          .picture = "question" + number},
-        {.name = "Label3", .kind = ControlKind::Label, .rect = At(layout.label3, {1935, 615}),
-         .text = "Правильный ответ", .colour = kPurple, .font = kPromptFont, .buddy = "Text1"},
-        {.name = "Text1", .kind = ControlKind::TextBox, .rect = At(layout.text1, {495, 495}), .text = " "},
-        {.name = "Command1", .kind = ControlKind::PushButton, .rect = At(layout.command1, {1695, 495}),
-         .text = "Дальше", .click = [question] { NextAction(question); }},
+        {.name = "Label3",
+         .kind = ControlKind::Label,
+         .rect = At(layout.label3, {1935, 615}),
+         .text = "Правильный ответ",
+         .colour = kPurple,
+         .font = kPromptFont,
+         .buddy = "Text1"},
+        {.name = "Text1",
+         .kind = ControlKind::TextBox,
+         .rect = At(layout.text1, {495, 495}),
+         .text = " "},
+        {.name = "Command1",
+         .kind = ControlKind::PushButton,
+         .rect = At(layout.command1, {1695, 495}),
+         .text = "Дальше",
+         .click = [question] { NextAction(question); }},
     };
     for (forms::ControlDescription& control : screen.controls) {
         if (control.kind != ControlKind::PictureFrame) {

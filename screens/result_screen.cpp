@@ -13,12 +13,24 @@ forms::ScreenDescription ResultScreen() {
     screen.caption = "Form11";
     screen.clientArea = {7500, 3090};
     screen.controls = {
-        {.name = "Label2", .kind = ControlKind::Label, .rect = {1800, 360, 3855, 855},
-         .text = "Правильных ответов", .font = Font{"MS Sans Serif", 18, 400, false, 204}, .tabIndex = 2},
-        {.name = "Label1", .kind = ControlKind::Label, .rect = {3360, 1440, 855, 615},
-         .text = " ", .font = Font{"MS Sans Serif", 24, 400, false, 204}, .tabIndex = 0},
-        {.name = "Command1", .kind = ControlKind::PushButton, .rect = {2400, 2520, 2415, 495},
-         .text = "Результат", .font = Font{"MS Sans Serif", 13.5, 400, false, 204}, .tabIndex = 1,
+        {.name = "Label2",
+         .kind = ControlKind::Label,
+         .rect = {1800, 360, 3855, 855},
+         .text = "Правильных ответов",
+         .font = Font{"MS Sans Serif", 18, 400, false, 204},
+         .tabIndex = 2},
+        {.name = "Label1",
+         .kind = ControlKind::Label,
+         .rect = {3360, 1440, 855, 615},
+         .text = " ",
+         .font = Font{"MS Sans Serif", 24, 400, false, 204},
+         .tabIndex = 0},
+        {.name = "Command1",
+         .kind = ControlKind::PushButton,
+         .rect = {2400, 2520, 2415, 495},
+         .text = "Результат",
+         .font = Font{"MS Sans Serif", 13.5, 400, false, 204},
+         .tabIndex = 1,
          .click = ResultAction},
     };
     return screen;

@@ -41,4 +41,6 @@ forms::Screen& Form(int number) {
     return *references.all[number - 1];
 }
 
-std::span<forms::Screen* const> AllScreens() { return TheReferences().all; }
+std::span<forms::Screen* const> AllScreens() {
+    return TheReferences().all;
+}

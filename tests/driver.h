@@ -15,7 +15,9 @@
 
 namespace driver {
 
-inline forms::Window& WindowOf(int screen) { return Form(screen).Use(); }
+inline forms::Window& WindowOf(int screen) {
+    return Form(screen).Use();
+}
 
 template <typename Widget>
 Widget& ControlOf(int screen, const char* name) {
@@ -42,7 +44,9 @@ inline bool WaitActive(int screen) {
     return QTest::qWaitForWindowActive(WindowOf(screen).windowHandle());
 }
 
-inline QWindow* Handle(int screen) { return WindowOf(screen).windowHandle(); }
+inline QWindow* Handle(int screen) {
+    return WindowOf(screen).windowHandle();
+}
 
 inline QPoint CentreOf(int screen, const char* control) {
     return WindowOf(screen).Control(control).geometry().center();
@@ -52,7 +56,9 @@ inline void ClickButton(int screen) {
     QTest::mouseClick(Handle(screen), Qt::LeftButton, {}, CentreOf(screen, "Command1"));
 }
 
-inline void PressKey(int screen, Qt::Key key) { QTest::keyClick(Handle(screen), key); }
+inline void PressKey(int screen, Qt::Key key) {
+    QTest::keyClick(Handle(screen), key);
+}
 
 inline void Type(int screen, const QString& text) {
     for (const QChar c : text) {
@@ -61,11 +67,17 @@ inline void Type(int screen, const QString& text) {
     }
 }
 
-inline QWidget* Focused() { return QApplication::focusWidget(); }
+inline QWidget* Focused() {
+    return QApplication::focusWidget();
+}
 
-inline QString FocusedName() { return Focused() == nullptr ? QString() : Focused()->objectName(); }
+inline QString FocusedName() {
+    return Focused() == nullptr ? QString() : Focused()->objectName();
+}
 
 // Forgets every window, as a new run of the program would start.
-inline void Reset() { forms::Runtime::Instance().DestroyAllWindows(); }
+inline void Reset() {
+    forms::Runtime::Instance().DestroyAllWindows();
+}
 
 }  // namespace driver

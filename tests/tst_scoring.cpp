@@ -10,7 +10,7 @@
 class TestScoring : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void firstQuestion_data();
     void firstQuestion();
     void wholeTest_data();
@@ -49,9 +49,11 @@ void TestScoring::firstQuestion() {
 void TestScoring::wholeTest_data() {
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<int>("count");
-    QTest::newRow("all right") << QStringList{"3", "4", "5", "2", "3", "4", "3", "1", "1", "5"} << 10;
+    QTest::newRow("all right") << QStringList{"3", "4", "5", "2", "3", "4", "3", "1", "1", "5"}
+                               << 10;
     QTest::newRow("none answered") << QStringList(10, " ") << 0;
-    QTest::newRow("all wrong") << QStringList{"1", "1", "1", "1", "1", "1", "1", "2", "2", "1"} << 0;
+    QTest::newRow("all wrong") << QStringList{"1", "1", "1", "1", "1", "1", "1", "2", "2", "1"}
+                               << 0;
     QTest::newRow("right in other forms")
         << QStringList{" 3 ", "4.0", "05", "2,0", "+3", "4e0", "3abc", "1.", "01,000", "5\t"} << 10;
     QTest::newRow("every other") << QStringList{"3", "", "5", "", "3", "", "3", "", "1", ""} << 5;

@@ -10,7 +10,9 @@ using namespace driver;
 namespace {
 
 // Screens 1 to 3 open with the focus in the answer box, the rest on the Next button.
-QString ExpectedFocus(int screen) { return screen <= 3 ? "Text1" : "Command1"; }
+QString ExpectedFocus(int screen) {
+    return screen <= 3 ? "Text1" : "Command1";
+}
 
 // Answers question `screen` as a student would: Tab into the box when the focus is on the
 // button, type, then press the button with the mouse.
@@ -31,7 +33,7 @@ void Answer(int screen, const QString& text) {
 class TestWalk : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
     void startShowsOnlyTheFirstScreen();
@@ -43,7 +45,7 @@ private slots:
     void enterOnTheFocusedButtonSubmits();
     void closingTheVisibleWindowEndsTheProgram();
 
-private:
+  private:
     void StartProgram() {
         Form(1).Show();
         QVERIFY(WaitActive(1));
@@ -55,7 +57,9 @@ void TestWalk::init() {
     Модуль1::CorrectCount = 99;  // whatever an earlier run left: question 1 starts afresh
 }
 
-void TestWalk::cleanup() { Reset(); }
+void TestWalk::cleanup() {
+    Reset();
+}
 
 void TestWalk::startShowsOnlyTheFirstScreen() {
     StartProgram();
@@ -100,11 +104,13 @@ void TestWalk::wholeTest_data() {
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QString>("shown");
     QTest::newRow("nothing typed") << QStringList(10, QString()) << "0";
-    QTest::newRow("all right") << QStringList{"3", "4", "5", "2", "3", "4", "3", "1", "1", "5"} << "10";
+    QTest::newRow("all right") << QStringList{"3", "4", "5", "2", "3", "4", "3", "1", "1", "5"}
+                               << "10";
     QTest::newRow("right in other forms")
         << QStringList{"3 ", "4.0", "05", "2,0", "+3", "4e0", "3", "1.", "01", "5"} << "10";
-    QTest::newRow("near misses")
-        << QStringList{"3.5", "30", "2.9", "0", "-3", "1e400", "33", "4", "1", "5"} << "2";
+    QTest::newRow("near misses") << QStringList{"3.5",   "30", "2.9", "0", "-3",
+                                                "1e400", "33", "4",   "1", "5"}
+                                 << "2";
 }
 
 void TestWalk::wholeTest() {

@@ -8,7 +8,9 @@
 namespace forms {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the blank that starts `text` at `at`, or 0.
 std::size_t BlankAt(std::string_view text, std::size_t at) {

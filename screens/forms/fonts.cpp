@@ -16,15 +16,16 @@ constexpr const char* kMissingFaces[] = {"MS Sans Serif"};
 }  // namespace
 
 void LoadBuiltInFonts() {
-    for (const char* file : {":/fonts/LiberationSans-Regular.ttf",
-                             ":/fonts/LiberationSans-BoldItalic.ttf"}) {
+    for (const char* file :
+         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-BoldItalic.ttf"}) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
             throw RuntimeError(std::string("the built-in font ") + file + " cannot be loaded");
         }
     }
     for (const char* face : kMissingFaces) {
         if (!QFontDatabase::hasFamily(QString::fromLatin1(face))) {
-            QFont::insertSubstitution(QString::fromLatin1(face), QString::fromLatin1(kSubstituteFace));
+            QFont::insertSubstitution(QString::fromLatin1(face),
+                                      QString::fromLatin1(kSubstituteFace));
         }
     }
 }

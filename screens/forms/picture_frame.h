@@ -9,12 +9,12 @@ namespace forms {
 // Draws one of the program's built-in pictures at its natural size, top-left at the frame's
 // position, clipped to the frame.
 class PictureFrame : public QWidget {
-public:
+  public:
     PictureFrame(const std::string& picture, QWidget* parent);
 
     const std::string& Picture() const { return picture_; }
 
-private:
+  private:
     std::string picture_;
 };
 

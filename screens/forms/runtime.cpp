@@ -41,11 +41,17 @@ std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description) {
     return window;
 }
 
-void Runtime::DestroyAllWindows() { windows_.clear(); }
+void Runtime::DestroyAllWindows() {
+    windows_.clear();
+}
 
-int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+int TwipsToPixels(int twips) {
+    return (twips + 7) / 15;
+}
 
-Font DefaultWindowFont() { return Font{"MS Sans Serif", 8, 400, false, 204}; }
+Font DefaultWindowFont() {
+    return Font{"MS Sans Serif", 8, 400, false, 204};
+}
 
 void ReportError(std::string_view what) {
     std::fprintf(stderr, "%s: %.*s\n", g_programName.c_str(), int(what.size()), what.data());
@@ -63,9 +69,8 @@ void ReportError(std::string_view what) {
 
 int RunProgram(const Program& program) {
     try {
-        if (program.startup == nullptr ||
-            std::find(program.screens.begin(), program.screens.end(), program.startup) ==
-                program.screens.end()) {
+        if (program.startup == nullptr || std::find(program.screens.begin(), program.screens.end(),
+                                                    program.startup) == program.screens.end()) {
             throw RuntimeError("the start-up screen is not one of the program's screens");
         }
         program.startup->Show();
@@ -91,8 +96,8 @@ void Start(const Program& program) {
         HoldToolkitMessages(g_programName);
         QApplication application(argc, argv);
         ReleaseToolkitMessages();
-        QApplication::setApplicationName(QString::fromUtf8(program.name.data(),
-                                                           qsizetype(program.name.size())));
+        QApplication::setApplicationName(
+            QString::fromUtf8(program.name.data(), qsizetype(program.name.size())));
         status = RunProgram(program);
     }
     std::exit(status);

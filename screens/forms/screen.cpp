@@ -9,7 +9,9 @@ Screen::Screen(ScreenDescription description) : description_(std::move(descripti
 
 Screen::~Screen() = default;
 
-bool Screen::Exists() const { return !window_.expired(); }
+bool Screen::Exists() const {
+    return !window_.expired();
+}
 
 Window& Screen::Use() {
     std::shared_ptr<Window> window = window_.lock();
@@ -20,9 +22,13 @@ Window& Screen::Use() {
     return *window;
 }
 
-void Screen::Show() { Use().ShowWithFocus(); }
+void Screen::Show() {
+    Use().ShowWithFocus();
+}
 
-void Screen::Hide() { Use().hide(); }
+void Screen::Hide() {
+    Use().hide();
+}
 
 std::string Screen::Text(std::string_view textBox) {
     auto* box = qobject_cast<QLineEdit*>(&Use().Control(textBox));

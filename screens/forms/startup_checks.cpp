@@ -26,7 +26,8 @@ std::string DisplayName() {
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
         if (g_holding) {
-            std::fprintf(stderr, "%s: cannot open the display (%s); the test needs a graphical desktop.\n",
+            std::fprintf(stderr,
+                         "%s: cannot open the display (%s); the test needs a graphical desktop.\n",
                          g_name.c_str(), DisplayName().c_str());
         } else {
             std::fprintf(stderr, "%s: %s\n", g_name.c_str(), qUtf8Printable(message));

@@ -15,7 +15,9 @@
 namespace forms {
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 std::string What(const ScreenDescription& screen, const std::string& problem) {
     return "screen " + screen.name + ": " + problem;
@@ -63,7 +65,8 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
         }
         case ControlKind::PictureFrame:
             if (control.picture.empty()) {
-                throw RuntimeError(What(screen, "picture frame " + control.name + " has no picture"));
+                throw RuntimeError(
+                    What(screen, "picture frame " + control.name + " has no picture"));
             }
             return new PictureFrame(control.picture, window);
     }
@@ -76,7 +79,8 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
     setObjectName(FromUtf8(description.name));
     setWindowTitle(FromUtf8(description.caption));
     setFont(ToQFont(description.font.value_or(DefaultWindowFont())));
-    resize(TwipsToPixels(description.clientArea.width), TwipsToPixels(description.clientArea.height));
+    resize(TwipsToPixels(description.clientArea.width),
+           TwipsToPixels(description.clientArea.height));
 
     std::map<int, QWidget*> focusOrder;
     std::set<int> tabIndices;
@@ -89,8 +93,8 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
             throw RuntimeError(What(description, "two controls are named " + control.name));
         }
         if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {
-            throw RuntimeError(What(description, "tab index " + std::to_string(*control.tabIndex) +
-                                                     " is given twice"));
+            throw RuntimeError(What(
+                description, "tab index " + std::to_string(*control.tabIndex) + " is given twice"));
         }
         QWidget* widget = MakeControl(description, control, this);
         widget->setObjectName(FromUtf8(control.name));
@@ -124,7 +128,8 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         if (!control.buddy.empty()) {
             auto* label = qobject_cast<QLabel*>(&Control(control.name));
             if (label == nullptr) {
-                throw RuntimeError(What(description, control.name + " names a buddy but is no label"));
+                throw RuntimeError(
+                    What(description, control.name + " names a buddy but is no label"));
             }
             label->setBuddy(&Control(control.buddy));
         }

@@ -1,0 +1,362 @@
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <array>
+
+#include "driver.h"
+
+using namespace driver;
+
+namespace {
+
+// The screens as the printed layout gives them, written out here on their own so that a slip in
+// the program's table shows up as a difference.
+struct Expected {
+    const char* caption;
+    int width, height;
+    int text1[2], command1[2], label3[2], image1[4], label1[3], label2[2];
+    const char* tabOrder;
+};
+
+// clang-format off
+const std::array<Expected, 10> kQuestionScreens = {{
+    {"МЕХАНИКА   вопрос  1", 9945, 4260, {3240, 3240}, {4440, 3240}, {720, 3240}, {480, 840, 8460, 1980}, {360, 120, 4695}, {5520, 0}, "Label1 Label2 Label3 Text1 Command1"},
+    {"вопрос 2", 9720, 3840, {2880, 3120}, {4080, 3120}, {360, 3120}, {240, 840, 8640, 1620}, {0, 0, 4695}, {5520, 0}, "Text1 Label3 Label2 Label1 Command1"},
+    {"вопрос 3", 9960, 3975, {2880, 3120}, {4080, 3120}, {360, 3120}, {360, 960, 8640, 1620}, {480, 0, 4815}, {5640, 0}, "Text1 Label3 Label2 Label1 Command1"},
+    {"вопрос 4", 10020, 4890, {4200, 4200}, {5160, 4200}, {1560, 4200}, {720, 960, 8640, 3180}, {360, 120, 5055}, {5880, 120}, "Command1 Text1 Label1 Label2 Label3"},
+    {"вопрос 5", 9960, 3945, {2640, 3120}, {3840, 3120}, {480, 3120}, {720, 960, 8640, 1800}, {0, 0, 4335}, {4680, 0}, "Command1 Text1 Label1 Label2 Label3"},
+    {"вопрос 6", 10110, 3645, {4680, 2640}, {5520, 2640}, {2040, 2640}, {360, 840, 8640, 1260}, {120, 0, 4815}, {6000, 0}, "Command1 Text1 Label1 Label2 Label3"},
+    {"вопрос 7", 9900, 4425, {4800, 3480}, {6000, 3480}, {2040, 3480}, {240, 840, 10080, 2340}, {480, 120, 4695}, {5640, 0}, "Command1 Text1 Label1 Label2 Label3"},
+    {"вопрос 8", 9855, 3705, {5040, 3120}, {6240, 3120}, {2640, 3000}, {480, 720, 8820, 2160}, {0, 0, 5175}, {5880, 0}, "Command1 Text1 Label1 Label2 Label3"},
+    {"вопрос 9", 10080, 3705, {4440, 3000}, {5760, 3000}, {1680, 3000}, {840, 720, 8460, 1980}, {0, 0, 4935}, {6120, 0}, "Command1 Text1 Label1 Label2 Label3"},
+    {"вопрос 10", 9765, 3705, {4320, 2880}, {5520, 2880}, {1800, 2880}, {240, 840, 8460, 1980}, {0, 0, 4815}, {5760, 0}, "Command1 Text1 Label1 Label2 Label3"},
+}};
+// clang-format on
+
+struct ExpectedControl {
+    QString name;
+    QRect twips;
+    QString text;
+    QColor colour;  // invalid: the toolkit's default
+    double points;
+    int weight;
+    bool italic;
+};
+
+QRect Pixels(const QRect& twips) {
+    return {twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15};
+}
+
+int PixelSize(double points) {
+    return qRound(points * 96 / 72);
+}
+
+const QColor kMaroon(128, 0, 0);
+const QColor kPurple(192, 0, 192);
+
+QList<ExpectedControl> ExpectedControls(int screen) {
+    if (screen == 11) {
+        return {
+            {"Label2", {1800, 360, 3855, 855}, "Правильных ответов", {}, 18, 400, false},
+            {"Label1", {3360, 1440, 855, 615}, " ", {}, 24, 400, false},
+            {"Command1", {2400, 2520, 2415, 495}, "Результат", {}, 13.5, 400, false},
+        };
+    }
+    const Expected& e = kQuestionScreens[screen - 1];
+    const double windowPoints = screen == 1 ? 18 : 8;
+    return {
+        {"Label1",
+         {e.label1[0], e.label1[1], e.label1[2], 375},
+         "Физика. итоговый тест вариант 3.",
+         kMaroon,
+         13.5,
+         400,
+         false},
+        {"Label2",
+         {e.label2[0], e.label2[1], 3015, 735},
+         "Централизованное тестирование",
+         kMaroon,
+         13.5,
+         400,
+         false},
+        {"Label3",
+         {e.label3[0], e.label3[1], 1935, 615},
+         "Правильный ответ",
+         kPurple,
+         12,
+         700,
+         true},
+        {"Text1", {e.text1[0], e.text1[1], 495, 495}, " ", {}, windowPoints, 400, false},
+        {"Command1",
+         {e.command1[0], e.command1[1], 1695, 495},
+         "Дальше",
+         {},
+         windowPoints,
+         400,
+         false},
+        {"Image1",
+         {e.image1[0], e.image1[1], e.image1[2], e.image1[3]},
+         {},
+         {},
+         windowPoints,
+         400,
+         false},
+    };
+}
+
+QStringList TabOrder(int screen) {
+    if (screen == 11) {
+        return {"Label1", "Command1", "Label2"};
+    }
+    return QString(kQuestionScreens[screen - 1].tabOrder).split(' ');
+}
+
+QString Caption(int screen) {
+    return screen == 11 ? "Form11" : kQuestionScreens[screen - 1].caption;
+}
+
+QSize ClientArea(int screen) {
+    if (screen == 11) {
+        return {500, 206};
+    }
+    return {kQuestionScreens[screen - 1].width / 15, kQuestionScreens[screen - 1].height / 15};
+}
+
+QString TextOf(QWidget& widget) {
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        return label->text();
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(&widget)) {
+        return box->text();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+        return button->text();
+    }
+    return {};
+}
+
+QColor TextColour(QWidget& widget) {
+    if (qobject_cast<QLineEdit*>(&widget)) {
+        return widget.palette().color(QPalette::Text);
+    }
+    if (qobject_cast<QPushButton*>(&widget)) {
+        return widget.palette().color(QPalette::ButtonText);
+    }
+    return widget.palette().color(QPalette::WindowText);
+}
+
+QColor DefaultColour(QWidget& widget) {
+    const QPalette palette = QApplication::palette(&widget);
+    if (qobject_cast<QLineEdit*>(&widget)) {
+        return palette.color(QPalette::Text);
+    }
+    if (qobject_cast<QPushButton*>(&widget)) {
+        return palette.color(QPalette::ButtonText);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+void AddScreenRows() {
+    QTest::addColumn<int>("screen");
+    for (int screen = 1; screen <= 11; ++screen) {
+        QTest::newRow(qPrintable(QString("Form%1").arg(screen))) << screen;
+    }
+}
+
+bool Pressed(int screen) {
+    return !WindowOf(screen).isVisible();
+}
+
+}  // namespace
+
+class TestScreens : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { Reset(); }
+    void cleanup() { Reset(); }
+
+    void screenMatchesItsLayout_data() { AddScreenRows(); }
+    void screenMatchesItsLayout();
+    void focusOnShowAndTabOrder_data() { AddScreenRows(); }
+    void focusOnShowAndTabOrder();
+    void everyLabelFitsItsBox_data() { AddScreenRows(); }
+    void everyLabelFitsItsBox();
+    void resizingMovesNothing();
+    void keys_data();
+    void keys();
+    void doubleClickOnNextPressesOnlyOneButton();
+    void screenReaderNames();
+    void doubleScaleDoublesEverySize();
+};
+
+void TestScreens::screenMatchesItsLayout() {
+    QFETCH(int, screen);
+    Form(screen).Show();
+    forms::Window& window = WindowOf(screen);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.windowTitle(), Caption(screen));
+    QCOMPARE(window.size(), ClientArea(screen));
+    const QList<ExpectedControl> expected = ExpectedControls(screen);
+    QCOMPARE(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), expected.size());
+    for (const ExpectedControl& control : expected) {
+        QWidget& widget = window.Control(control.name.toStdString());
+        const QString where = QString("Form%1.%2").arg(screen).arg(control.name);
+        QVERIFY2(widget.geometry() == Pixels(control.twips), qPrintable(where));
+        QVERIFY2(TextOf(widget) == control.text, qPrintable(where));
+        const QColor colour = control.colour.isValid() ? control.colour : DefaultColour(widget);
+        QVERIFY2(TextColour(widget) == colour, qPrintable(where));
+        const QFont font = widget.font();
+        QVERIFY2(font.family() == "MS Sans Serif", qPrintable(where + " " + font.family()));
+        QVERIFY2(font.pixelSize() == PixelSize(control.points),
+                 qPrintable(where + " " + QString::number(font.pixelSize())));
+        QVERIFY2(font.weight() == control.weight, qPrintable(where));
+        QVERIFY2(font.italic() == control.italic, qPrintable(where));
+    }
+    // What is actually drawn: the face standing in for the missing one.
+    const QFontInfo drawn(window.Control("Command1").font());
+    QCOMPARE(drawn.family(), QString("Liberation Sans"));
+}
+
+void TestScreens::focusOnShowAndTabOrder() {
+    QFETCH(int, screen);
+    Form(screen).Show();
+    QVERIFY(WaitActive(screen));
+
+    // Labels and the picture never take the focus: the order runs over the box and the button.
+    QStringList focusable;
+    for (const QString& name : TabOrder(screen)) {
+        if (name == "Text1" || name == "Command1") {
+            focusable << name;
+        }
+    }
+    QCOMPARE(FocusedName(), focusable.first());
+    for (int step = 1; step <= focusable.size(); ++step) {
+        PressKey(screen, Qt::Key_Tab);
+        QCOMPARE(FocusedName(), focusable[step % focusable.size()]);
+    }
+    PressKey(screen, Qt::Key_Backtab);
+    QCOMPARE(FocusedName(), focusable.last());
+}
+
+void TestScreens::everyLabelFitsItsBox() {
+    QFETCH(int, screen);
+    forms::Window& window = WindowOf(screen);
+    QList<QLabel*> labels = window.findChildren<QLabel*>();
+    if (screen == 11) {
+        // The score label must also hold the best possible score.
+        ControlOf<QLabel>(11, "Label1").setText("10");
+    }
+    for (QLabel* label : labels) {
+        const QFontMetrics metrics(label->font());
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, label->width(), 10000),
+                                 int(label->alignment()) | Qt::TextWordWrap, label->text());
+        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                 qPrintable(QString("Form%1.%2 needs %3x%4 in %5x%6")
+                                .arg(screen)
+                                .arg(label->objectName())
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(label->width())
+                                .arg(label->height())));
+    }
+}
+
+void TestScreens::resizingMovesNothing() {
+    Form(4).Show();
+    forms::Window& window = WindowOf(4);
+    const QRect button = window.Control("Command1").geometry();
+    window.resize(300, 150);
+    QCOMPARE(window.Control("Command1").geometry(), button);
+}
+
+void TestScreens::keys_data() {
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::addColumn<bool>("presses");
+    QTest::newRow("Enter in the box") << 1 << int(Qt::Key_Return) << false << false;
+    QTest::newRow("keypad Enter in the box") << 2 << int(Qt::Key_Enter) << false << false;
+    QTest::newRow("Escape in the box") << 1 << int(Qt::Key_Escape) << false << false;
+    QTest::newRow("Space on the button") << 4 << int(Qt::Key_Space) << false << true;
+    QTest::newRow("Enter on the button") << 4 << int(Qt::Key_Return) << false << true;
+    QTest::newRow("keypad Enter on the button") << 7 << int(Qt::Key_Enter) << false << true;
+    QTest::newRow("Escape on the button") << 4 << int(Qt::Key_Escape) << false << false;
+    QTest::newRow("held Enter on the button") << 4 << int(Qt::Key_Return) << true << false;
+    QTest::newRow("held Space on the button") << 5 << int(Qt::Key_Space) << true << false;
+}
+
+void TestScreens::keys() {
+    QFETCH(int, screen);
+    QFETCH(int, key);
+    QFETCH(bool, autoRepeat);
+    QFETCH(bool, presses);
+    Form(screen).Show();
+    QVERIFY(WaitActive(screen));
+    const QString text = key == Qt::Key_Space ? " " : key == Qt::Key_Escape ? "\x1b" : "\r";
+    // The window system's own key events, flagged as auto-repeat where a key is held.
+    qt_handleKeyEvent(Handle(screen), QEvent::KeyPress, key, {}, text, autoRepeat);
+    qt_handleKeyEvent(Handle(screen), QEvent::KeyRelease, key, {}, text, autoRepeat);
+    QCoreApplication::processEvents();
+    QCOMPARE(Pressed(screen), presses);
+}
+
+void TestScreens::doubleClickOnNextPressesOnlyOneButton() {
+    // Form2 and Form3 have their buttons in the same place, so the second click of a double
+    // click on Form2's button falls on Form3's, which has just opened under the pointer.
+    Form(2).Show();
+    QVERIFY(WaitActive(2));
+    const QPoint at = CentreOf(2, "Command1");
+    QCOMPARE(CentreOf(3, "Command1"), at);
+    int time = QTest::lastMouseTimestamp + 1000;
+    const auto mouse = [&](int screen, QEvent::Type type, Qt::MouseButtons buttons) {
+        time += 60;
+        qt_handleMouseEvent(Handle(screen), at, Handle(screen)->mapToGlobal(at), buttons,
+                            Qt::LeftButton, type, {}, time);
+    };
+    mouse(2, QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(2, QEvent::MouseButtonRelease, Qt::NoButton);
+    QCOMPARE(VisibleScreens(), QList<int>{3});
+    mouse(3, QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(3, QEvent::MouseButtonRelease, Qt::NoButton);
+    QCOMPARE(VisibleScreens(), QList<int>{3});
+
+    // A deliberate click a little later still works.
+    time += 500;
+    mouse(3, QEvent::MouseButtonPress, Qt::LeftButton);
+    mouse(3, QEvent::MouseButtonRelease, Qt::NoButton);
+    QTest::lastMouseTimestamp = time + 1000;
+    QCOMPARE(VisibleScreens(), QList<int>{4});
+}
+
+void TestScreens::screenReaderNames() {
+    Form(5).Show();
+    QLabel& prompt = ControlOf<QLabel>(5, "Label3");
+    QCOMPARE(prompt.buddy(), &WindowOf(5).Control("Text1"));
+    QCOMPARE(WindowOf(5).Control("Image1").accessibleName(), QString("вопрос 5"));
+}
+
+void TestScreens::doubleScaleDoublesEverySize() {
+    if (qgetenv("QT_SCALE_FACTOR") != "2") {
+        QSKIP("runs with QT_SCALE_FACTOR=2 (ctest: tst_screens_scale2)");
+    }
+    for (int screen = 1; screen <= 11; ++screen) {
+        Form(screen).Show();
+        forms::Window& window = WindowOf(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.devicePixelRatioF(), 2.0);
+        QCOMPARE(window.windowHandle()->handle() != nullptr, true);
+        // The window system sees twice the pixels; the widgets keep their logical layout, and
+        // are drawn at device resolution rather than scaled up.
+        const QPixmap drawn = window.grab();
+        QCOMPARE(drawn.size(), ClientArea(screen) * 2);
+        QCOMPARE(drawn.devicePixelRatio(), 2.0);
+        Form(screen).Hide();
+    }
+}
+
+QTEST_MAIN(TestScreens)
+#include "tst_screens.moc"
