@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test screenshots clean
 
 all: build
 
@@ -29,6 +29,9 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
+
+screenshots: build
+	$(BUILD)/tools/screenshots docs/screenshots
 
 clean:
 	rm -rf $(BUILD)
