@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
-.PHONY: all setup configure build run test screenshots clean
+.PHONY: all setup configure build run test screenshots pictures clean
 
 all: build
 
@@ -29,6 +29,11 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
+
+# The question pictures are committed; this writes them anew from their items.
+pictures: configure
+	@cmake --build $(BUILD) --target make_pictures
+	$(BUILD)/tools/make_pictures assets
 
 screenshots: build
 	$(BUILD)/tools/screenshots docs/screenshots

@@ -1,8 +1,50 @@
 #include "picture_frame.h"
 
+#include <QFile>
+#include <QPainter>
+
+#include "forms.h"
+#include "halftone.h"
+
 namespace forms {
 
+Metafile LoadBuiltInPicture(const std::string& name) {
+    QFile file(QStringLiteral(":/pictures/%1.wmf").arg(QString::fromStdString(name)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw RuntimeError("picture " + name + " is not built into the program");
+    }
+    const QByteArray bytes = file.readAll();
+    try {
+        return ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size())));
+    } catch (const MetafileError& failure) {
+        throw RuntimeError("picture " + name + ": " + failure.what());
+    }
+}
+
 PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
-    : QWidget(parent), picture_(picture) {}
+    : QWidget(parent), metafile_(LoadBuiltInPicture(picture)) {}
+
+QImage PictureFrame::Rendered(qreal devicePixelRatio) {
+    if (rendered_.isNull() || rendered_.devicePixelRatio() != devicePixelRatio) {
+        // The natural size in pixels at 96 dots per inch, 15 twips each.
+        const GreyImage grey =
+            Halftone(metafile_.bitmap, metafile_.widthTwips / 15.0 * devicePixelRatio,
+                     metafile_.heightTwips / 15.0 * devicePixelRatio);
+        QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height; ++y) {
+            std::copy_n(&grey.pixels[std::size_t(y) * std::size_t(grey.width)], grey.width,
+                        image.scanLine(y));
+        }
+        image.setDevicePixelRatio(devicePixelRatio);
+        rendered_ = image;
+    }
+    return rendered_;
+}
+
+void PictureFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), Rendered(devicePixelRatioF()));
+}
 
 }  // namespace forms

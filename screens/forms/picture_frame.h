@@ -1,21 +1,35 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <string>
 
+#include "metafile.h"
+
 namespace forms {
 
 // Draws one of the program's built-in pictures at its natural size, top-left at the frame's
-// position, clipped to the frame.
+// position, clipped to the frame. The picture is read and checked when the frame is made (a
+// picture that fails is a failed runtime operation), and reduced to the screen's pixels once,
+// when it is first drawn.
 class PictureFrame : public QWidget {
   public:
     PictureFrame(const std::string& picture, QWidget* parent);
 
-    const std::string& Picture() const { return picture_; }
+    const Metafile& Picture() const { return metafile_; }
+    // The picture as it is drawn at this device pixel ratio.
+    QImage Rendered(qreal devicePixelRatio);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
-    std::string picture_;
+    Metafile metafile_;
+    QImage rendered_;
 };
+
+// Reads a built-in picture by name; throws RuntimeError naming the picture and what is wrong.
+Metafile LoadBuiltInPicture(const std::string& name);
 
 }  // namespace forms

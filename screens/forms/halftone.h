@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "metafile.h"
+
+namespace forms {
+
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // rows top to bottom, `width` bytes each
+
+    std::uint8_t At(int x, int y) const {
+        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
+};
+
+// Scales the bitmap to `width` x `height` pixels, fractions allowed (a picture's natural size
+// times the device pixel ratio), by averaging over area: each pixel of the result is the mean
+// grey of the part of the bitmap it covers. A scanned page reduced this way keeps its thin
+// strokes as grey instead of dropping or thickening them. The result has the whole pixels of the
+// size; a fraction left over at the right or bottom is not drawn.
+GreyImage Halftone(const MonoBitmap& bitmap, double width, double height);
+
+}  // namespace forms

@@ -1,0 +1,77 @@
+#pragma once
+
+// A strict reader of the pictures the program carries: placeable Windows metafiles whose one
+// drawing is a black-and-white bitmap stretched over the whole picture in halftone mode. It
+// accepts exactly what it can draw faithfully and rejects everything else with one message that
+// says which check failed at which byte offset.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace forms {
+
+class MetafileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A 1-bit bitmap, rows top to bottom, each `stride` bytes, the leftmost pixel in the high bit.
+struct MonoBitmap {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> bits;
+    std::array<std::uint8_t, 2> grey{};  // the grey level of pixel values 0 and 1
+    int xPixelsPerMetre = 0;
+    int yPixelsPerMetre = 0;
+
+    bool Pixel(int x, int y) const {
+        return (bits[std::size_t(y) * std::size_t(stride) + std::size_t(x / 8)] >> (7 - x % 8)) & 1;
+    }
+};
+
+namespace wmf {
+// Record functions the reader knows.
+enum Function : std::uint16_t {
+    kEof = 0x0000,
+    kSetBkMode = 0x0102,
+    kSetStretchBltMode = 0x0107,
+    kSelectObject = 0x012D,
+    kDeleteObject = 0x01F0,
+    kSetWindowOrg = 0x020B,
+    kSetWindowExt = 0x020C,
+    kCreateFontIndirect = 0x02FB,
+    kTextOut = 0x0521,
+    kEscape = 0x0626,
+    kStretchDib = 0x0F43,
+};
+inline constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+inline constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+inline constexpr std::uint16_t kMfComment = 0x000F;
+inline constexpr std::uint16_t kBlackOnWhite = 1;
+inline constexpr std::uint16_t kHalftone = 4;
+inline constexpr std::uint16_t kTransparent = 1;
+}  // namespace wmf
+
+struct Metafile {
+    int widthTwips = 0;  // the natural size: the bounding box at 1440 units to the inch
+    int heightTwips = 0;
+    int windowOriginX = 0;
+    int windowOriginY = 0;
+    int windowExtentX = 0;
+    int windowExtentY = 0;
+    int objectCount = 0;
+    std::uint32_t largestRecordWords = 0;
+    std::vector<std::uint16_t> functions;  // every record's function, in order, the end record last
+    int blankTexts = 0;                    // blanks drawn transparently, which show nothing
+    MonoBitmap bitmap;
+};
+
+// Reads and checks a whole placeable metafile; throws MetafileError.
+Metafile ReadMetafile(std::span<const std::uint8_t> file);
+
+}  // namespace forms

@@ -1,0 +1,350 @@
+#include <QTest>
+
+#include <functional>
+
+#include "screens/forms/halftone.h"
+#include "screens/forms/metafile.h"
+#include "tools/metafile_writer.h"
+
+using Bytes = std::vector<std::uint8_t>;
+namespace wmf = forms::wmf;
+
+namespace {
+
+// A small valid picture: a 16 x 8 bitmap, half black, half white, with a blank drawn.
+Bytes ValidPicture() {
+    pictures::PictureSpec picture;
+    picture.widthTwips = 240;
+    picture.heightTwips = 120;
+    forms::MonoBitmap& bitmap = picture.bitmap;
+    bitmap.width = 16;
+    bitmap.height = 8;
+    bitmap.stride = 4;
+    bitmap.bits.assign(32, 0);
+    for (int y = 0; y < 8; ++y) {
+        bitmap.bits[std::size_t(y) * 4] = 0xFF;  // the left half white
+    }
+    bitmap.grey = {0, 255};
+    bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = 11811;
+    picture.blankText = true;
+    picture.comment = "fixture";
+    return pictures::WriteMetafile(picture);
+}
+
+// The records of a picture, to take apart and put together again.
+struct Record {
+    std::uint16_t function;
+    Bytes parameters;
+};
+
+std::uint32_t U32(const Bytes& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           std::uint32_t(bytes[at + 3]) << 24;
+}
+void Put16(Bytes& bytes, std::size_t at, unsigned value) {
+    bytes[at] = std::uint8_t(value);
+    bytes[at + 1] = std::uint8_t(value >> 8);
+}
+void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    Put16(bytes, at, value & 0xFFFF);
+    Put16(bytes, at + 2, value >> 16);
+}
+
+void FixChecksum(Bytes& file) {
+    unsigned checksum = 0;
+    for (std::size_t at = 0; at < 20; at += 2) {
+        checksum ^= unsigned(file[at] | file[at + 1] << 8);
+    }
+    Put16(file, 20, checksum);
+}
+
+std::vector<Record> Split(const Bytes& file) {
+    std::vector<Record> records;
+    for (std::size_t at = 40; at < file.size();) {
+        const std::uint32_t words = U32(file, at);
+        records.push_back({std::uint16_t(file[at + 4] | file[at + 5] << 8),
+                           Bytes(file.begin() + std::ptrdiff_t(at + 6),
+                                 file.begin() + std::ptrdiff_t(at + words * 2))});
+        at += words * 2;
+    }
+    return records;
+}
+
+// Puts the records back behind the headers of `original`, with the sizes made right again.
+Bytes Join(const Bytes& original, const std::vector<Record>& records) {
+    Bytes file(original.begin(), original.begin() + 40);
+    std::uint32_t largest = 0;
+    for (const Record& record : records) {
+        const std::uint32_t words = std::uint32_t(3 + record.parameters.size() / 2);
+        largest = std::max(largest, words);
+        file.resize(file.size() + 6);
+        Put32(file, file.size() - 6, words);
+        Put16(file, file.size() - 2, record.function);
+        file.insert(file.end(), record.parameters.begin(), record.parameters.end());
+    }
+    Put32(file, 22 + 6, std::uint32_t((file.size() - 22) / 2));
+    Put32(file, 22 + 12, largest);
+    return file;
+}
+
+Record& Find(std::vector<Record>& records, std::uint16_t function) {
+    for (Record& record : records) {
+        if (record.function == function) {
+            return record;
+        }
+    }
+    qFatal("no record %04x", function);
+}
+
+// Offset of the bitmap header inside a StretchDIB record's parameters.
+constexpr std::size_t kDib = 22;
+
+using Mutation = std::function<Bytes(Bytes)>;
+
+Mutation OnRecords(std::function<void(std::vector<Record>&)> change) {
+    return [change](Bytes file) {
+        std::vector<Record> records = Split(file);
+        change(records);
+        return Join(file, records);
+    };
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Mutation)
+
+class TestMetafile : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void validPictureReads();
+    void malformed_data();
+    void malformed();
+    void halftone_data();
+    void halftone();
+    void halftoneOfAWholePictureIsAnAreaAverage();
+};
+
+void TestMetafile::validPictureReads() {
+    const forms::Metafile picture = forms::ReadMetafile(ValidPicture());
+    QCOMPARE(picture.widthTwips, 240);
+    QCOMPARE(picture.heightTwips, 120);
+    QCOMPARE(picture.windowExtentX, 100);
+    QCOMPARE(picture.windowExtentY, 50);
+    QCOMPARE(picture.bitmap.width, 16);
+    QCOMPARE(picture.bitmap.height, 8);
+    QCOMPARE(picture.bitmap.Pixel(0, 0), true);
+    QCOMPARE(picture.bitmap.Pixel(8, 7), false);
+    QCOMPARE(picture.blankTexts, 1);
+    QCOMPARE(picture.functions.back(), std::uint16_t(wmf::kEof));
+}
+
+void TestMetafile::malformed_data() {
+    QTest::addColumn<Mutation>("mutate");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty") << Mutation([](Bytes) { return Bytes(); })
+                           << "offset 0: the placeable header needs 22 bytes, only 0 are left";
+    QTest::newRow("wrong key") << Mutation([](Bytes f) {
+        f[0] ^= 1;
+        return f;
+    }) << "offset 0: not a placeable metafile (key 0x9AC6CDD6)";
+    QTest::newRow("bad checksum") << Mutation([](Bytes f) {
+        f[20] ^= 1;
+        return f;
+    }) << "offset 20: the checksum does not match the header";
+    QTest::newRow("empty bounding box") << Mutation([](Bytes f) {
+        Put16(f, 10, 0);
+        FixChecksum(f);
+        return f;
+    }) << "offset 6: the bounding box 0,0,0,120 does not start at 0,0 with a positive size";
+    QTest::newRow("truncated in the placeable header") << Mutation([](Bytes f) {
+        f.resize(15);
+        return f;
+    }) << "offset 0: the placeable header needs 22 bytes, only 15 are left";
+    QTest::newRow("truncated in the metafile header") << Mutation([](Bytes f) {
+        f.resize(30);
+        return f;
+    }) << "offset 22: the metafile header needs 18 bytes, only 8 are left";
+    QTest::newRow("disk metafile") << Mutation([](Bytes f) {
+        Put16(f, 22, 2);
+        return f;
+    }) << "offset 22: metafile type 2 is not 1 (memory)";
+    QTest::newRow("truncated in the records") << Mutation([](Bytes f) {
+        f.resize(f.size() - 10);
+        return f;
+    }) << "does not match the";
+    QTest::newRow("record size 0") << Mutation([](Bytes f) {
+        Put32(f, 40, 0);
+        return f;
+    }) << "offset 40: record size 0 words does not fit";
+    QTest::newRow("record past the end") << Mutation([](Bytes f) {
+        Put32(f, 40, 0x7FFFFFFF);
+        return f;
+    }) << "offset 40: record size 2147483647 words does not fit";
+    QTest::newRow("no end record") << OnRecords([](std::vector<Record>& r) { r.pop_back(); })
+                                   << "the file ends without an end record";
+    QTest::newRow("bytes after the end") << Mutation([](Bytes f) {
+        f.push_back(0);
+        f.push_back(0);
+        Put32(f, 28, U32(f, 28) + 1);
+        return f;
+    }) << "2 bytes follow the end record";
+    QTest::newRow("wrong largest record") << Mutation([](Bytes f) {
+        Put32(f, 34, U32(f, 34) + 1);
+        return f;
+    }) << "offset 34: declared largest record";
+    QTest::newRow("unknown record") << OnRecords([](std::vector<Record>& r) {
+        r.insert(r.begin(), Record{0x0419, Bytes(4)});
+    }) << "record function 0x0419 is not one this reader draws";
+    QTest::newRow("escape that is no comment")
+        << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 0, 0x0001); })
+        << "escape 0x0001 is not a comment";
+    QTest::newRow("comment longer than its record")
+        << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 2, 5000); })
+        << "the comment needs 5000 bytes";
+    QTest::newRow("8 bits per pixel") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, kDib + 14, 8);
+    }) << "the bitmap has 8 bits per pixel, not 1";
+    QTest::newRow("lying image size") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 999);
+    }) << "image size 999 does not match 32 bytes of rows";
+    QTest::newRow("huge bitmap") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 100000);
+    }) << "bitmap size 100000 x 8 is outside 1 to 16384";
+    QTest::newRow("rows missing") << OnRecords([](std::vector<Record>& r) {
+        Bytes& p = Find(r, wmf::kStretchDib).parameters;
+        p.resize(p.size() - 8);
+    }) << "the bitmap's rows needs 32 bytes, only 24 are left";
+    QTest::newRow("colour table") << OnRecords([](std::vector<Record>& r) {
+        Find(r, wmf::kStretchDib).parameters[kDib + 40] = 7;
+    }) << "colour table entry is not a grey";
+    QTest::newRow("two bitmaps") << OnRecords([](std::vector<Record>& r) {
+        const Record dib = Find(r, wmf::kStretchDib);
+        r.insert(r.end() - 1, dib);
+    }) << "a second bitmap";
+    QTest::newRow("part of the window") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 14, 10);
+    }) << "the bitmap does not cover the whole window";
+    QTest::newRow("not halftone") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetStretchBltMode).parameters, 0, 3);
+    }) << "the bitmap is not stretched in halftone mode";
+    QTest::newRow("not a plain copy") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, 0, 0x00660046);
+    }) << "raster operation 0x00660046 is not a plain copy";
+    QTest::newRow("text that shows")
+        << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters[2] = 'x'; })
+        << "text other than a blank drawn transparently";
+    QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
+    }) << "object 7 does not exist";
+    QTest::newRow("no bitmap") << OnRecords([](std::vector<Record>& r) {
+        r.erase(std::find_if(r.begin(), r.end(),
+                             [](const Record& x) { return x.function == wmf::kStretchDib; }));
+    }) << "the picture has no bitmap";
+}
+
+void TestMetafile::malformed() {
+    QFETCH(Mutation, mutate);
+    QFETCH(QString, message);
+    const Bytes file = mutate(ValidPicture());
+    try {
+        forms::ReadMetafile(file);
+        QFAIL("the picture was accepted");
+    } catch (const forms::MetafileError& error) {
+        QVERIFY2(QString(error.what()).contains(message), error.what());
+    }
+}
+
+void TestMetafile::halftone_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QByteArray>("pixels");  // '#' black, '.' white, rows top down
+    QTest::addColumn<double>("toWidth");
+    QTest::addColumn<double>("toHeight");
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("checkerboard halved")
+        << 4 << 4 << QByteArray("#.#..#.##.#..#.#") << 2.0 << 2.0 << QList<int>{128, 128, 128, 128};
+    QTest::newRow("blocks halved")
+        << 4 << 2 << QByteArray("##....##") << 2.0 << 1.0 << QList<int>{128, 128};
+    QTest::newRow("a third and two")
+        << 3 << 1 << QByteArray("#..") << 2.0 << 1.0 << QList<int>{85, 255};
+    QTest::newRow("kept as it is")
+        << 2 << 1 << QByteArray("#.") << 2.0 << 1.0 << QList<int>{0, 255};
+    QTest::newRow("doubled") << 2 << 1 << QByteArray("#.") << 4.0 << 1.0
+                             << QList<int>{0, 0, 255, 255};
+    QTest::newRow("fraction at the edge not drawn")
+        << 3 << 1 << QByteArray("..#") << 1.5 << 1.0 << QList<int>{255};
+}
+
+void TestMetafile::halftone() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QByteArray, pixels);
+    QFETCH(double, toWidth);
+    QFETCH(double, toHeight);
+    QFETCH(QList<int>, expected);
+    forms::MonoBitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.stride = 4;
+    bitmap.bits.assign(std::size_t(4 * height), 0);
+    bitmap.grey = {0, 255};
+    for (int i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] == '.') {
+            bitmap.bits[std::size_t(i / width * 4 + i % width / 8)] |=
+                std::uint8_t(0x80 >> (i % width % 8));
+        }
+    }
+    const forms::GreyImage image = forms::Halftone(bitmap, toWidth, toHeight);
+    QList<int> actual;
+    for (std::uint8_t value : image.pixels) {
+        actual << value;
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
+    // A scan-sized bitmap of random noise, reduced by the uneven factors of a real picture: every
+    // target pixel is compared with the average computed the slow way, in doubles.
+    forms::MonoBitmap bitmap;
+    bitmap.width = 1238;
+    bitmap.height = 265;
+    bitmap.stride = (1238 + 31) / 32 * 4;
+    bitmap.grey = {0, 255};
+    bitmap.bits.resize(std::size_t(bitmap.stride) * 265);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& byte : bitmap.bits) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = std::uint8_t(seed >> 24);
+    }
+    const double width = 8460 / 15.0, height = 1983 / 15.0;
+    const forms::GreyImage image = forms::Halftone(bitmap, width, height);
+    QCOMPARE(image.width, 564);
+    QCOMPARE(image.height, 132);
+    const double sx = bitmap.width / width, sy = bitmap.height / height;
+    int worst = 0;
+    for (int y = 0; y < image.height; y += 7) {
+        for (int x = 0; x < image.width; x += 5) {
+            double sum = 0;
+            for (int by = int(y * sy); by < std::min(bitmap.height, int((y + 1) * sy) + 1); ++by) {
+                const double h = std::min((y + 1) * sy, by + 1.0) - std::max(y * sy, double(by));
+                for (int bx = int(x * sx); bx < std::min(bitmap.width, int((x + 1) * sx) + 1);
+                     ++bx) {
+                    const double w =
+                        std::min((x + 1) * sx, bx + 1.0) - std::max(x * sx, double(bx));
+                    if (w > 0 && h > 0) {
+                        sum += w * h * (bitmap.Pixel(bx, by) ? 255 : 0);
+                    }
+                }
+            }
+            worst =
+                std::max(worst, std::abs(int(image.At(x, y)) - int(std::lround(sum / (sx * sy)))));
+        }
+    }
+    QVERIFY2(worst <= 1, qPrintable(QString("off by %1 grey levels").arg(worst)));
+}
+
+QTEST_APPLESS_MAIN(TestMetafile)
+#include "tst_metafile.moc"

@@ -1,0 +1,206 @@
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "driver.h"
+#include "screens/forms/halftone.h"
+#include "screens/forms/picture_frame.h"
+
+using namespace driver;
+namespace wmf = forms::wmf;
+
+namespace {
+
+void AddPictureRows() {
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QSize>("natural");  // twips
+    QTest::addColumn<QSize>("scan");     // pixels
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<QSize>("frame");  // twips, the question screen's Image1
+    // clang-format off
+    QTest::newRow("question 1")  << 1  << QSize(8460, 1983)  << QSize(1238, 265) << true  << QSize(8460, 1980);
+    QTest::newRow("question 2")  << 2  << QSize(8640, 1623)  << QSize(1264, 218) << false << QSize(8640, 1620);
+    QTest::newRow("question 3")  << 3  << QSize(8640, 1620)  << QSize(1264, 218) << false << QSize(8640, 1620);
+    QTest::newRow("question 4")  << 4  << QSize(8640, 3182)  << QSize(1267, 421) << true  << QSize(8640, 3180);
+    QTest::newRow("question 5")  << 5  << QSize(8640, 1802)  << QSize(1267, 239) << true  << QSize(8640, 1800);
+    QTest::newRow("question 6")  << 6  << QSize(8640, 1263)  << QSize(1266, 167) << false << QSize(8640, 1260);
+    QTest::newRow("question 7")  << 7  << QSize(10080, 2343) << QSize(1478, 310) << false << QSize(10080, 2340);
+    QTest::newRow("question 8")  << 8  << QSize(8820, 2162)  << QSize(1293, 287) << true  << QSize(8820, 2160);
+    QTest::newRow("question 9")  << 9  << QSize(8460, 1983)  << QSize(1240, 263) << false << QSize(8460, 1980);
+    QTest::newRow("question 10") << 10 << QSize(8460, 1983)  << QSize(1241, 262) << false << QSize(8460, 1980);
+    // clang-format on
+}
+
+QString AssetPath(int question) {
+    return QString(ASSETS_DIR "/question%1.wmf").arg(question);
+}
+
+forms::PictureFrame& FrameOf(int screen) {
+    auto* frame = dynamic_cast<forms::PictureFrame*>(&WindowOf(screen).Control("Image1"));
+    if (frame == nullptr) {
+        qFatal("Form%d has no picture frame", screen);
+    }
+    return *frame;
+}
+
+}  // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { Reset(); }
+    void cleanup() { Reset(); }
+    void builtInPictureMatchesItsItem_data() { AddPictureRows(); }
+    void builtInPictureMatchesItsItem();
+    void anotherReaderAcceptsIt_data() { AddPictureRows(); }
+    void anotherReaderAcceptsIt();
+    void frameDrawsTheReducedScan_data() { AddPictureRows(); }
+    void frameDrawsTheReducedScan();
+    void reducedAtDevicePixels();
+    void missingPictureIsARuntimeFailure();
+};
+
+void TestPictures::builtInPictureMatchesItsItem() {
+    QFETCH(int, question);
+    QFETCH(QSize, natural);
+    QFETCH(QSize, scan);
+    QFETCH(bool, blank);
+
+    QFile file(AssetPath(question));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray committed = file.readAll();
+    QFile builtIn(QString(":/pictures/question%1.wmf").arg(question));
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    QCOMPARE(builtIn.readAll(), committed);  // the program carries the committed file
+
+    const forms::Metafile picture =
+        forms::LoadBuiltInPicture("question" + std::to_string(question));
+    QCOMPARE(QSize(picture.widthTwips, picture.heightTwips), natural);
+    QCOMPARE(QSize(picture.bitmap.width, picture.bitmap.height), scan);
+    QCOMPARE(picture.bitmap.xPixelsPerMetre, 11811);  // 300 dots per inch
+    QCOMPARE(picture.bitmap.yPixelsPerMetre, 11811);
+    QCOMPARE(picture.bitmap.grey[0], std::uint8_t(0));
+    QCOMPARE(picture.bitmap.grey[1], std::uint8_t(255));
+    QCOMPARE(picture.windowOriginX, 3);
+    QCOMPARE(picture.windowOriginY, -3);
+    QCOMPARE(picture.windowExtentX, qRound(natural.width() / 2.4));
+    QCOMPARE(picture.windowExtentY, qRound(natural.height() / 2.4));
+    QCOMPARE(picture.blankTexts, blank ? 1 : 0);
+    QCOMPARE(picture.objectCount, blank ? 2 : 1);
+
+    // The placeable header's checksum, computed here on its own.
+    const auto word = [&](int at) {
+        return quint16(uchar(committed[at]) | uchar(committed[at + 1]) << 8);
+    };
+    quint16 checksum = 0;
+    for (int at = 0; at < 20; at += 2) {
+        checksum ^= word(at);
+    }
+    QCOMPARE(word(20), checksum);
+    QCOMPARE(word(14), quint16(1440));
+
+    // The order of drawing: the window set, halftone on, the bitmap, halftone off, the end.
+    const std::vector<std::uint16_t>& f = picture.functions;
+    const auto index = [&](std::uint16_t function) {
+        return int(std::find(f.begin(), f.end(), function) - f.begin());
+    };
+    const int dib = index(wmf::kStretchDib);
+    QCOMPARE(std::count(f.begin(), f.end(), std::uint16_t(wmf::kStretchDib)), 1L);
+    QVERIFY(index(wmf::kSetWindowOrg) < dib && index(wmf::kSetWindowExt) < dib);
+    QCOMPARE(f[std::size_t(dib) - 1], std::uint16_t(wmf::kSetStretchBltMode));
+    QCOMPARE(f[std::size_t(dib) + 1], std::uint16_t(wmf::kSetStretchBltMode));
+    QCOMPARE(f.front(), std::uint16_t(wmf::kEscape));
+    QCOMPARE(f.back(), std::uint16_t(wmf::kEof));
+}
+
+void TestPictures::anotherReaderAcceptsIt() {
+    QFETCH(int, question);
+    QFETCH(QSize, natural);
+    if (QStandardPaths::findExecutable("wmf2svg").isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI")) {
+            QFAIL("wmf2svg is missing (Debian's libwmf-bin, which tools/setup-debian installs)");
+        }
+        QSKIP("wmf2svg is not installed");
+    }
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString svg = folder.filePath("picture.svg");
+    QProcess convert;
+    convert.start("wmf2svg", {"--inline", "-o", svg, AssetPath(question)});
+    QVERIFY(convert.waitForFinished(30000));
+    QCOMPARE(convert.exitCode(), 0);
+    QVERIFY2(convert.readAllStandardError().isEmpty(), "wmf2svg complained");
+    QFile output(svg);
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    const QByteArray text = output.readAll();
+    // The other reader finds the same one bitmap, with the picture's proportions.
+    QCOMPARE(text.count("<image"), 1);
+    const QRegularExpression size(R"re(<svg width="(\d+)" height="(\d+)")re");
+    const auto match = size.match(QString::fromUtf8(text));
+    QVERIFY(match.hasMatch());
+    const double ratio = match.captured(1).toDouble() / match.captured(2).toDouble();
+    QVERIFY2(qAbs(ratio - double(natural.width()) / natural.height()) < 0.05,
+             qPrintable(QString::number(ratio)));
+}
+
+void TestPictures::frameDrawsTheReducedScan() {
+    QFETCH(int, question);
+    QFETCH(QSize, natural);
+    QFETCH(QSize, frame);
+    Form(question).Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&WindowOf(question)));
+    forms::PictureFrame& picture = FrameOf(question);
+    QCOMPARE(picture.size(), frame / 15);
+    QCOMPARE(picture.focusPolicy(), Qt::NoFocus);
+
+    // What the frame shows is the scan averaged down to its natural size, top-left aligned.
+    const QImage drawn = picture.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const forms::GreyImage expected =
+        forms::Halftone(picture.Picture().bitmap, natural.width() / 15.0, natural.height() / 15.0);
+    QCOMPARE(expected.width, natural.width() / 15);  // 8460 twips: 564 pixels
+    int differences = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            differences += qAbs(drawn.pixelColor(x, y).value() - expected.At(x, y)) > 1;
+        }
+    }
+    QCOMPARE(differences, 0);
+    // A scan that is not blank.
+    QVERIFY(std::count(expected.pixels.begin(), expected.pixels.end(), 255) <
+            long(expected.pixels.size()));
+}
+
+void TestPictures::reducedAtDevicePixels() {
+    Form(7).Show();
+    forms::PictureFrame& picture = FrameOf(7);
+    // 10080 x 2343 twips: 672 x 156.2 pixels, twice that on a screen of double density.
+    QCOMPARE(picture.Rendered(1.0).size(), QSize(672, 156));
+    const QImage sharp = picture.Rendered(2.0);
+    QCOMPARE(sharp.size(), QSize(1344, 312));
+    QCOMPARE(sharp.devicePixelRatio(), 2.0);
+}
+
+void TestPictures::missingPictureIsARuntimeFailure() {
+    forms::ScreenDescription screen;
+    screen.name = "Broken";
+    screen.clientArea = {1500, 1500};
+    screen.controls = {{.name = "Image1",
+                        .kind = forms::ControlKind::PictureFrame,
+                        .rect = {0, 0, 300, 300},
+                        .picture = "question99"}};
+    forms::Screen reference(screen);
+    try {
+        reference.Show();
+        QFAIL("a screen with a missing picture was shown");
+    } catch (const forms::RuntimeError& error) {
+        QCOMPARE(QString(error.what()),
+                 QString("picture question99 is not built into the program"));
+    }
+    QVERIFY(!reference.Exists());
+}
+
+QTEST_MAIN(TestPictures)
+#include "tst_pictures.moc"

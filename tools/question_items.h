@@ -1,0 +1,24 @@
+#pragma once
+
+// The ten printed test items, as their pictures show them. The derivation of every answer is in
+// assets/ITEMS.md.
+
+#include <array>
+
+namespace pictures {
+
+struct Item {
+    int widthTwips;  // natural size of the picture
+    int heightTwips;
+    int bitmapWidth;  // the scan, in pixels at 300 dots per inch
+    int bitmapHeight;
+    bool blankText;
+    const char* statement;  // rich text
+    std::array<const char*, 5> options;
+    bool speedGraph;           // the item refers to a drawn speed-time graph
+    int hiddenRightTwips = 0;  // a strip at the right that its window does not show
+};
+
+extern const std::array<Item, 10> kItems;
+
+}  // namespace pictures
