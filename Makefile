@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
-.PHONY: all setup configure build run test screenshots pictures clean
+.PHONY: all setup configure build run test fuzz screenshots pictures clean
 
 all: build
 
@@ -27,7 +27,18 @@ build: configure
 run: build
 	$(BUILD)/mechanics-test
 
+# The picture reader's fuzz target, in a build of its own with clang; FUZZ_SECONDS long.
+FUZZ_SECONDS ?= 300
+fuzz: setup
+	@[ -f build-fuzz/CMakeCache.txt ] || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMECHANICS_FUZZ=ON
+	@cmake --build build-fuzz --parallel $(JOBS)
+	@mkdir -p fuzz-corpus && cp -n assets/*.wmf tests/fuzz/seeds/*.wmf fuzz-corpus/
+	build-fuzz/tests/fuzz/fuzz_metafile -max_total_time=$(FUZZ_SECONDS) -max_len=100000 \
+	  -rss_limit_mb=4096 -print_final_stats=1 fuzz-corpus
+
 test: build
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
 # The question pictures are committed; this writes them anew from their items.
@@ -39,4 +50,4 @@ screenshots: build
 	$(BUILD)/tools/screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz

@@ -68,6 +68,7 @@ void ReportError(std::string_view what) {
 }
 
 int RunProgram(const Program& program) {
+    g_programName = std::string(program.name);
     try {
         if (program.startup == nullptr || std::find(program.screens.begin(), program.screens.end(),
                                                     program.startup) == program.screens.end()) {
