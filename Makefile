@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
-.PHONY: all setup configure build run test fuzz screenshots pictures clean
+.PHONY: all setup configure build run test test-asan package fuzz screenshots pictures clean
 
 all: build
 
@@ -37,9 +37,20 @@ fuzz: setup
 	build-fuzz/tests/fuzz/fuzz_metafile -max_total_time=$(FUZZ_SECONDS) -max_len=100000 \
 	  -rss_limit_mb=4096 -print_final_stats=1 fuzz-corpus
 
-test: build
+test: package
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
+
+# Every test again, on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	@$(MAKE) --no-print-directory build BUILD=build-asan BUILD_TYPE=Debug \
+	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DMECHANICS_SANITIZE=ON"
+	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --parallel $(JOBS)
+
+# An installable Debian package in $(BUILD), its dependencies found by dpkg-shlibdeps.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # The question pictures are committed; this writes them anew from their items.
 pictures: configure
@@ -50,4 +61,4 @@ screenshots: build
 	$(BUILD)/tools/screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-asan

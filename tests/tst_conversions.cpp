@@ -8,7 +8,7 @@
 class TestConversions : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void textToNumber_data();
     void textToNumber();
     void longZeroPaddedNumberKeepsItsValue();

@@ -7,7 +7,7 @@
 class TestFailures : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void endsWithOneLine_data();
     void endsWithOneLine();
 };

@@ -116,7 +116,7 @@ Q_DECLARE_METATYPE(Mutation)
 class TestMetafile : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void validPictureReads();
     void malformed_data();
     void malformed();

@@ -50,7 +50,7 @@ forms::PictureFrame& FrameOf(int screen) {
 class TestPictures : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init() { Reset(); }
     void cleanup() { Reset(); }
     void builtInPictureMatchesItsItem_data() { AddPictureRows(); }

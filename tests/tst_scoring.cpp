@@ -10,7 +10,7 @@
 class TestScoring : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void firstQuestion_data();
     void firstQuestion();
     void wholeTest_data();

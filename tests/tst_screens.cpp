@@ -173,7 +173,7 @@ bool Pressed(int screen) {
 class TestScreens : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init() { Reset(); }
     void cleanup() { Reset(); }
 

@@ -33,7 +33,7 @@ void Answer(int screen, const QString& text) {
 class TestWalk : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init();
     void cleanup();
     void startShowsOnlyTheFirstScreen();
@@ -45,7 +45,7 @@ class TestWalk : public QObject {
     void enterOnTheFocusedButtonSubmits();
     void closingTheVisibleWindowEndsTheProgram();
 
-  private:
+private:
     void StartProgram() {
         Form(1).Show();
         QVERIFY(WaitActive(1));

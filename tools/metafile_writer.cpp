@@ -8,7 +8,7 @@ namespace {
 namespace wmf = forms::wmf;
 
 class Bytes {
-  public:
+public:
     void U8(unsigned value) { data.push_back(std::uint8_t(value)); }
     void U16(unsigned value) {
         U8(value & 0xFF);

@@ -15,7 +15,7 @@ namespace forms {
 
 // A failed runtime operation. The runtime reports it and ends the program (ReportError).
 class RuntimeError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -25,7 +25,7 @@ class Window;
 // then creates the screen from its description. The window belongs to the runtime and lives
 // until the program ends; hiding it keeps it and everything typed into it.
 class Screen {
-  public:
+public:
     explicit Screen(ScreenDescription description);
     ~Screen();
     Screen(const Screen&) = delete;
@@ -44,7 +44,7 @@ class Screen {
     // The runtime's window, creating it on first use. For the runtime and its tests.
     Window& Use();
 
-  private:
+private:
     ScreenDescription description_;
     std::weak_ptr<Window> window_;
 };

@@ -32,7 +32,7 @@ bool PressesFocusedButton(QObject* target, QEvent* event) {
 // click begun on another window is swallowed here, with the double-click event and the release
 // that follow it.
 class DoubleClickGuard {
-  public:
+public:
     bool Swallows(QObject* target, QEvent* event) {
         auto* window = qobject_cast<QWindow*>(target);
         if (window == nullptr) {
@@ -63,21 +63,21 @@ class DoubleClickGuard {
         }
     }
 
-  private:
+private:
     QPointer<QWindow> lastPress_;
     QPointer<QWindow> swallowing_;
 };
 
 class InputRules : public QObject {
-  public:
+public:
     using QObject::QObject;
 
-  protected:
+protected:
     bool eventFilter(QObject* target, QEvent* event) override {
         return PressesFocusedButton(target, event) || doubleClicks_.Swallows(target, event);
     }
 
-  private:
+private:
     DoubleClickGuard doubleClicks_;
 };
 

@@ -27,7 +27,7 @@ std::string Hex(std::uint32_t value, int digits = 4) {
 
 // Reads little-endian fields from a bounded span; every read is checked against the end.
 class Reader {
-  public:
+public:
     Reader(std::span<const std::uint8_t> bytes, std::size_t base) : bytes_(bytes), base_(base) {}
 
     std::size_t Offset() const { return base_ + at_; }
@@ -62,7 +62,7 @@ class Reader {
         return bytes;
     }
 
-  private:
+private:
     std::span<const std::uint8_t> bytes_;
     std::size_t base_;
     std::size_t at_ = 0;

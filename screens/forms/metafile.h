@@ -15,7 +15,7 @@
 namespace forms {
 
 class MetafileError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

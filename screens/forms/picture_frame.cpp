@@ -1,5 +1,6 @@
 #include "picture_frame.h"
 
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QPainter>
 
@@ -20,6 +21,21 @@ Metafile LoadBuiltInPicture(const std::string& name) {
     } catch (const MetafileError& failure) {
         throw RuntimeError("picture " + name + ": " + failure.what());
     }
+}
+
+namespace {
+
+QAccessibleInterface* PictureFrameAccessible(const QString&, QObject* object) {
+    if (auto* frame = qobject_cast<PictureFrame*>(object)) {
+        return new QAccessibleWidget(frame, QAccessible::Graphic);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallPictureAccessibility() {
+    QAccessible::installFactory(PictureFrameAccessible);
 }
 
 PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)

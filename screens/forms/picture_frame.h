@@ -14,20 +14,25 @@ namespace forms {
 // picture that fails is a failed runtime operation), and reduced to the screen's pixels once,
 // when it is first drawn.
 class PictureFrame : public QWidget {
-  public:
+    Q_OBJECT
+
+public:
     PictureFrame(const std::string& picture, QWidget* parent);
 
     const Metafile& Picture() const { return metafile_; }
     // The picture as it is drawn at this device pixel ratio.
     QImage Rendered(qreal devicePixelRatio);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     Metafile metafile_;
     QImage rendered_;
 };
+
+// Lets screen readers announce picture frames as images.
+void InstallPictureAccessibility();
 
 // Reads a built-in picture by name; throws RuntimeError naming the picture and what is wrong.
 Metafile LoadBuiltInPicture(const std::string& name);

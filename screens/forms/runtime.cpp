@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "picture_frame.h"
 #include "startup_checks.h"
 
 namespace forms {
@@ -31,6 +32,7 @@ void Runtime::EnsureReady() {
     }
     LoadBuiltInFonts();
     InstallInputRules();
+    InstallPictureAccessibility();
     ready_ = true;
 }
 

@@ -19,7 +19,7 @@ namespace forms {
 class Window : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit Window(const ScreenDescription& description);
 
     const std::string& Name() const { return name_; }
@@ -30,10 +30,10 @@ class Window : public QWidget {
 
     void ShowWithFocus();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     std::string name_;
     std::vector<std::pair<std::string, QWidget*>> controls_;
     QWidget* firstFocus_ = nullptr;
@@ -42,7 +42,7 @@ class Window : public QWidget {
 // Owns every window the program has created. Windows are hidden, never destroyed, while the
 // program runs.
 class Runtime {
-  public:
+public:
     static Runtime& Instance();
 
     // Prepares the toolkit side once: the built-in fonts, the input rules. Throws RuntimeError
@@ -52,7 +52,7 @@ class Runtime {
     // Destroys every window: at the end of the program, and between tests.
     void DestroyAllWindows();
 
-  private:
+private:
     bool ready_ = false;
     std::vector<std::shared_ptr<Window>> windows_;
 };
