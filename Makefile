@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 
-.PHONY: all setup configure build run test test-asan package fuzz screenshots pictures clean
+.PHONY: all setup configure build run test test-asan package bench fuzz screenshots pictures clean
 
 all: build
 
@@ -48,6 +48,13 @@ test-asan:
 	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --parallel $(JOBS)
 
+# Benchmarks on a Release build; writes docs/benchmarks.md.
+bench: setup
+	@[ -f build-bench/CMakeCache.txt ] || cmake -S . -B build-bench -G "$(GENERATOR)" \
+	  -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF
+	@cmake --build build-bench --parallel $(JOBS)
+	/usr/bin/python3 bench/run_bench.py --build build-bench --out docs/benchmarks.md
+
 # An installable Debian package in $(BUILD), its dependencies found by dpkg-shlibdeps.
 package: build
 	cd $(BUILD) && cpack -G DEB
@@ -61,4 +68,4 @@ screenshots: build
 	$(BUILD)/tools/screenshots docs/screenshots
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan
+	rm -rf $(BUILD) build-fuzz build-asan build-bench

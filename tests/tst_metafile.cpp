@@ -274,6 +274,11 @@ void TestMetafile::halftone_data() {
         << 2 << 1 << QByteArray("#.") << 2.0 << 1.0 << QList<int>{0, 255};
     QTest::newRow("doubled") << 2 << 1 << QByteArray("#.") << 4.0 << 1.0
                              << QList<int>{0, 0, 255, 255};
+    QTest::newRow("one dot in a wide span")
+        << 32 << 1 << (QByteArray(16, '.') + "#" + QByteArray(15, '.')) << 1.0 << 1.0
+        << QList<int>{247};
+    QTest::newRow("ink only on the second row")
+        << 2 << 2 << QByteArray("..##") << 1.0 << 1.0 << QList<int>{128};
     QTest::newRow("fraction at the edge not drawn")
         << 3 << 1 << QByteArray("..#") << 1.5 << 1.0 << QList<int>{255};
 }

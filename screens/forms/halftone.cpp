@@ -1,31 +1,26 @@
 #include "halftone.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace forms {
 namespace {
 
-// How much of each source pixel along one axis falls into each target pixel.
-struct Span {
-    int first = 0;               // the first source pixel
-    std::vector<float> weights;  // the covered part of it and of those after it
-};
-
-std::vector<Span> Spans(int sourceCount, int targetCount, double scale) {
-    std::vector<Span> spans(static_cast<std::size_t>(targetCount));
-    for (int target = 0; target < targetCount; ++target) {
-        const double begin = target * scale;
-        const double end = std::min((target + 1) * scale, double(sourceCount));
-        Span& span = spans[std::size_t(target)];
-        span.first = std::min(int(begin), sourceCount - 1);
-        for (int source = span.first; source < sourceCount && source < end; ++source) {
-            const double covered = std::min(end, source + 1.0) - std::max(begin, double(source));
-            span.weights.push_back(float(std::max(covered, 0.0)));
+// Each byte of a row as its eight pixels, leftmost first, 1 where the pixel has the value 0:
+// the ink of a scanned page. Rows are summed eight pixels at a time, which the compiler turns
+// into vector arithmetic, and bytes with no ink are skipped: most of a page is paper.
+using EightPixels = std::array<float, 8>;
+const std::array<EightPixels, 256> kInkOfByte = [] {
+    std::array<EightPixels, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            table[std::size_t(byte)][std::size_t(bit)] = float(((byte >> (7 - bit)) & 1) == 0);
         }
     }
-    return spans;
-}
+    return table;
+}();
 
 }  // namespace
 
@@ -40,48 +35,91 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
     }
     const double scaleX = bitmap.width / width;  // source pixels per target pixel
     const double scaleY = bitmap.height / height;
-    const std::vector<Span> columns = Spans(bitmap.width, image.width, scaleX);
-    const std::vector<Span> rows = Spans(bitmap.height, image.height, scaleY);
 
-    // Across first: each source row once, into the sums of the target columns.
-    std::vector<float> across(std::size_t(bitmap.height) * std::size_t(image.width));
-    std::vector<float> grey(std::size_t(bitmap.width));
-    const float zero = bitmap.grey[0];
-    const float one = bitmap.grey[1];
-    for (int y = 0; y < bitmap.height; ++y) {
-        const std::uint8_t* bits = &bitmap.bits[std::size_t(y) * std::size_t(bitmap.stride)];
-        for (int x = 0; x < bitmap.width; ++x) {
-            grey[std::size_t(x)] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
-        }
-        float* out = &across[std::size_t(y) * std::size_t(image.width)];
-        for (int column = 0; column < image.width; ++column) {
-            const Span& span = columns[std::size_t(column)];
-            float sum = 0;
-            for (std::size_t k = 0; k < span.weights.size(); ++k) {
-                sum += span.weights[k] * grey[std::size_t(span.first) + k];
-            }
-            out[column] = sum;
+    // Across, every target column takes the same number of source pixels, from its first one
+    // on, each weighted by how much of it the column covers (zero past the column's end). A
+    // fixed count keeps the inner loop free of branches the processor cannot foresee.
+    const std::size_t taps = std::size_t(std::ceil(scaleX)) + 1;
+    std::vector<int> firstPixel(std::size_t(image.width));
+    std::vector<float> weights(std::size_t(image.width) * taps, 0.0f);
+    for (int column = 0; column < image.width; ++column) {
+        const double left = column * scaleX;
+        const double right = std::min((column + 1) * scaleX, double(bitmap.width));
+        const int first = std::min(int(left), bitmap.width - 1);
+        firstPixel[std::size_t(column)] = first;
+        for (std::size_t tap = 0; tap < taps; ++tap) {
+            const double pixel = first + double(tap);
+            const double covered = std::min(right, pixel + 1) - std::max(left, pixel);
+            weights[std::size_t(column) * taps + tap] = float(std::max(covered, 0.0));
         }
     }
 
-    // Then down, dividing by the area each target pixel covers.
     image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
-    const double area = scaleX * scaleY;
-    std::vector<float> sum(std::size_t(image.width));
+    const std::size_t bytes = std::size_t(bitmap.stride);
+    // The padding bits at the end of each row count as paper.
+    const std::uint8_t lastByteMask = std::uint8_t(0xFF << (7 - (bitmap.width - 1) % 8));
+    const std::size_t lastByte = std::size_t(bitmap.width - 1) / 8;
+    // One target row: the ink of the source rows it covers, summed; the taps may read past the end.
+    std::vector<float> ink(bytes * 8 + taps);
+    std::vector<std::uint8_t> inkInByte(bytes + taps / 8 + 2);  // whether any ink fell in there
+    const float paper = bitmap.grey[1];
+    // From the covered amount of ink to grey.
+    const float darken = float((double(bitmap.grey[0]) - paper) / (scaleX * scaleY));
+
     for (int row = 0; row < image.height; ++row) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        const Span& span = rows[std::size_t(row)];
-        for (std::size_t k = 0; k < span.weights.size(); ++k) {
-            const float weight = span.weights[k];
-            const float* line = &across[(std::size_t(span.first) + k) * std::size_t(image.width)];
-            for (int column = 0; column < image.width; ++column) {
-                sum[std::size_t(column)] += weight * line[column];
+        // Down first: every source row under this target row, weighted by how much of it is.
+        std::fill(ink.begin(), ink.end(), 0.0f);
+        std::fill(inkInByte.begin(), inkInByte.end(), 0);
+        bool anyInk = false;
+        const double top = row * scaleY;
+        const double bottom = std::min((row + 1) * scaleY, double(bitmap.height));
+        for (int y = int(top); y < bitmap.height && y < bottom; ++y) {
+            const float weight = float(std::min(bottom, y + 1.0) - std::max(top, double(y)));
+            const std::uint8_t* bits = &bitmap.bits[std::size_t(y) * bytes];
+            for (std::size_t b = 0; b <= lastByte; ++b) {
+                const std::uint8_t byte =
+                    b == lastByte ? std::uint8_t(bits[b] | ~lastByteMask) : bits[b];
+                if (byte == 0xFF) {
+                    continue;
+                }
+                anyInk = true;
+                inkInByte[b] = 1;
+                const EightPixels& pixels = kInkOfByte[byte];
+                float* sum = &ink[b * 8];
+                for (std::size_t i = 0; i < 8; ++i) {
+                    sum[i] += weight * pixels[i];
+                }
             }
         }
+
+        // Then across.
         std::uint8_t* out = &image.pixels[std::size_t(row) * std::size_t(image.width)];
+        if (!anyInk) {
+            std::memset(out, int(std::lround(paper)), std::size_t(image.width));
+            continue;
+        }
         for (int column = 0; column < image.width; ++column) {
-            out[column] =
-                std::uint8_t(std::clamp(std::lround(sum[std::size_t(column)] / area), 0L, 255L));
+            const std::size_t first = std::size_t(firstPixel[std::size_t(column)]);
+            // Paper where no ink fell in the bytes under the column's taps (two at the most
+            // unless the scan is reduced more than eightfold).
+            const std::size_t firstByte = first / 8, lastByte = (first + taps - 1) / 8;
+            int inked = inkInByte[firstByte] | inkInByte[lastByte];
+            for (std::size_t b = firstByte + 1; b < lastByte; ++b) {
+                inked |= inkInByte[b];
+            }
+            if (!inked) {
+                out[column] = std::uint8_t(paper);
+                continue;
+            }
+            const float* weight = &weights[std::size_t(column) * taps];
+            const float* pixel = &ink[first];
+            float sum = 0;
+            for (std::size_t tap = 0; tap < taps; ++tap) {
+                sum += weight[tap] * pixel[tap];
+            }
+            // min and max rather than a clamp: they compile to no branches.
+            const float grey = std::min(std::max(paper + sum * darken, 0.0f), 255.0f);
+            out[column] = std::uint8_t(grey + 0.5f);
         }
     }
     return image;

@@ -1,0 +1,57 @@
+// The program itself, started the way a student starts it, with a stopwatch attached: prints the
+// time of Form1's first paint and the peak memory then ("start"), or walks on through the ten
+// questions and prints each transition's time from Click to the next screen's first paint and
+// the peak memory on Form11 ("walk").
+
+#include <QPushButton>
+
+#include <cstring>
+#include <unistd.h>
+
+#include "paint_watch.h"
+#include "screens/forms/runtime.h"
+#include "screens/screen_references.h"
+
+namespace {
+
+bool g_walk = false;
+bench::PaintWatch* g_watch = nullptr;
+
+void Finish() {
+    std::fflush(stdout);
+    _exit(0);
+}
+
+void Transition(int from) {
+    if (from == 11) {
+        bench::Report("rss_walk_kib", bench::PeakRssKib());
+        Finish();
+    }
+    const long long clicked = bench::NowNs();
+    g_watch->Watch(QString("Form%1").arg(from + 1), [from, clicked] {
+        bench::Report("transition_" + std::to_string(from) + "_ns", bench::NowNs() - clicked);
+        Transition(from + 1);
+    });
+    static_cast<QPushButton&>(Form(from).Use().Control("Command1")).click();
+}
+
+// Runs as soon as the application object exists, inside the program's own start routine.
+void AttachStopwatch() {
+    g_watch = new bench::PaintWatch;
+    g_watch->Watch("Form1", [] {
+        bench::Report("first_paint_ns", bench::NowNs());
+        bench::Report("rss_first_kib", bench::PeakRssKib());
+        if (!g_walk) {
+            Finish();
+        }
+        Transition(1);
+    });
+}
+Q_COREAPP_STARTUP_FUNCTION(AttachStopwatch)
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_walk = argc > 1 && std::strcmp(argv[1], "walk") == 0;
+    forms::Start(forms::Program{"mechanics-test", AllScreens(), &Form(1)});
+}
