@@ -13,13 +13,14 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from student import XServer  # noqa: E402
 
 
 def run(program, mode, env):
-    started = time_ns()
+    started = time.monotonic_ns()
     done = subprocess.run([program, mode], env=env, capture_output=True, text=True, timeout=60)
     if done.returncode != 0:
         raise RuntimeError(f"{program} {mode} failed: {done.stderr}")
@@ -29,11 +30,6 @@ def run(program, mode, env):
     figures["transitions_ns"] = [figures[f"transition_{n}_ns"] for n in range(1, 11)
                                  if f"transition_{n}_ns" in figures]
     return figures
-
-
-def time_ns():
-    import time
-    return time.monotonic_ns()
 
 
 def ms(ns):
@@ -154,7 +150,7 @@ def main():
         per = ", ".join(f"{t / n * 1000:.2f}" for n, t in zip(sizes, times))
         fit = bigo.get(name, {})
         lines.append(f"| {label} | {sizes[0]} to {sizes[-1]} (×10) | {per} ns a {unit} | "
-                     f"{fit.get('big_o', '?')}, coefficient {fit.get('real_time', 0):.4f} µs |")
+                     f"{fit.get('big_o', '?')}, {fit.get('real_time', 0) * 1000:.2f} ns × N |")
     text = "\n".join(lines) + "\n"
     with open(options.out, "w") as f:
         f.write(text)

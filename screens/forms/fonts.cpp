@@ -37,6 +37,9 @@ QFont ToQFont(const Font& font) {
     qfont.setPixelSize(int(std::lround(font.points * 96.0 / 72.0)));
     qfont.setWeight(QFont::Weight(font.weight));
     qfont.setItalic(font.italic);
+    // The screens' texts are Russian and Latin, which the face covers; not asking the system
+    // for fallback faces saves a tenth of the start-up.
+    qfont.setStyleStrategy(QFont::NoFontMerging);
     // Qt draws all text as Unicode; the character set only asks that Cyrillic be covered, which
     // every face the runtime picks is.
     return qfont;
