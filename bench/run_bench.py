@@ -149,8 +149,10 @@ def main():
         times = [median_of[f"{name}/{n}"]["real_time"] for n in sizes]
         per = ", ".join(f"{t / n * 1000:.2f}" for n, t in zip(sizes, times))
         fit = bigo.get(name, {})
+        to_ns = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[fit.get("time_unit", "ns")]
+        coefficient = fit.get("real_coefficient", 0) * to_ns
         lines.append(f"| {label} | {sizes[0]} to {sizes[-1]} (×10) | {per} ns a {unit} | "
-                     f"{fit.get('big_o', '?')}, {fit.get('real_time', 0) * 1000:.2f} ns × N |")
+                     f"{fit.get('big_o', '?')}, {coefficient:.2f} ns × N |")
     text = "\n".join(lines) + "\n"
     with open(options.out, "w") as f:
         f.write(text)
