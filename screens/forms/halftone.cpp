@@ -56,12 +56,22 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
 
     image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
     const std::size_t bytes = std::size_t(bitmap.stride);
+    // The columns whose taps reach into each byte of a row (first pixels only grow).
+    std::vector<int> firstColumnOfByte(bytes, image.width), lastColumnOfByte(bytes, -1);
+    for (int column = 0; column < image.width; ++column) {
+        const std::size_t first = std::size_t(firstPixel[std::size_t(column)]);
+        const std::size_t last = std::min(first + taps - 1, std::size_t(bitmap.width) - 1);
+        for (std::size_t b = first / 8; b <= last / 8; ++b) {
+            firstColumnOfByte[b] = std::min(firstColumnOfByte[b], column);
+            lastColumnOfByte[b] = std::max(lastColumnOfByte[b], column);
+        }
+    }
     // The padding bits at the end of each row count as paper.
     const std::uint8_t lastByteMask = std::uint8_t(0xFF << (7 - (bitmap.width - 1) % 8));
     const std::size_t lastByte = std::size_t(bitmap.width - 1) / 8;
     // One target row: the ink of the source rows it covers, summed; the taps may read past the end.
     std::vector<float> ink(bytes * 8 + taps);
-    std::vector<std::uint8_t> inkInByte(bytes + taps / 8 + 2);  // whether any ink fell in there
+    std::vector<std::uint8_t> inkInByte(bytes);  // whether any ink fell in there
     const float paper = bitmap.grey[1];
     // From the covered amount of ink to grey.
     const float darken = float((double(bitmap.grey[0]) - paper) / (scaleX * scaleY));
@@ -92,34 +102,29 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
             }
         }
 
-        // Then across.
+        // Then across: paper everywhere but in the columns whose taps reach a byte with ink.
         std::uint8_t* out = &image.pixels[std::size_t(row) * std::size_t(image.width)];
+        std::memset(out, int(std::lround(paper)), std::size_t(image.width));
         if (!anyInk) {
-            std::memset(out, int(std::lround(paper)), std::size_t(image.width));
             continue;
         }
-        for (int column = 0; column < image.width; ++column) {
-            const std::size_t first = std::size_t(firstPixel[std::size_t(column)]);
-            // Paper where no ink fell in the bytes under the column's taps (two at the most
-            // unless the scan is reduced more than eightfold).
-            const std::size_t firstByte = first / 8, lastByte = (first + taps - 1) / 8;
-            int inked = inkInByte[firstByte] | inkInByte[lastByte];
-            for (std::size_t b = firstByte + 1; b < lastByte; ++b) {
-                inked |= inkInByte[b];
-            }
-            if (!inked) {
-                out[column] = std::uint8_t(paper);
+        int column = 0;
+        for (std::size_t b = 0; b <= lastByte; ++b) {
+            if (!inkInByte[b]) {
                 continue;
             }
-            const float* weight = &weights[std::size_t(column) * taps];
-            const float* pixel = &ink[first];
-            float sum = 0;
-            for (std::size_t tap = 0; tap < taps; ++tap) {
-                sum += weight[tap] * pixel[tap];
+            for (column = std::max(column, firstColumnOfByte[b]); column <= lastColumnOfByte[b];
+                 ++column) {
+                const float* weight = &weights[std::size_t(column) * taps];
+                const float* pixel = &ink[std::size_t(firstPixel[std::size_t(column)])];
+                float sum = 0;
+                for (std::size_t tap = 0; tap < taps; ++tap) {
+                    sum += weight[tap] * pixel[tap];
+                }
+                // min and max rather than a clamp: they compile to no branches.
+                const float grey = std::min(std::max(paper + sum * darken, 0.0f), 255.0f);
+                out[column] = std::uint8_t(grey + 0.5f);
             }
-            // min and max rather than a clamp: they compile to no branches.
-            const float grey = std::min(std::max(paper + sum * darken, 0.0f), 255.0f);
-            out[column] = std::uint8_t(grey + 0.5f);
         }
     }
     return image;
