@@ -2,7 +2,6 @@
 
 // The forms runtime's own side, on Qt Widgets. Only the runtime and its tests include this.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
