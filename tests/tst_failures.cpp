@@ -18,6 +18,8 @@ void TestFailures::endsWithOneLine_data() {
     QTest::addColumn<QStringList>("environment");  // set on top of an environment with no display
     QTest::addColumn<QString>("line");
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Only where the window system can be missing altogether.
     QTest::newRow("no display at all")
         << PROGRAM << QStringList() << QStringList()
         << "mechanics-test: no display to show the test on (neither DISPLAY nor WAYLAND_DISPLAY "
@@ -26,6 +28,7 @@ void TestFailures::endsWithOneLine_data() {
         << PROGRAM << QStringList() << QStringList{"DISPLAY=:9999"}
         << "mechanics-test: cannot open the display (DISPLAY=:9999); the test needs a graphical "
            "desktop.";
+#endif
     QTest::newRow("a screen that cannot be built")
         << PROBE << QStringList{"start"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
         << "probe: screen Broken: two controls are named Command1";
