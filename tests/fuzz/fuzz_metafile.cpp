@@ -3,6 +3,7 @@
 // exception of another kind) is a fault.
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 
 #include "screens/forms/halftone.h"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const forms::GreyImage image =
             forms::Halftone(picture.bitmap, picture.widthTwips / 15.0, picture.heightTwips / 15.0);
         if (image.pixels.size() != std::size_t(image.width) * std::size_t(image.height)) {
-            __builtin_trap();
+            std::abort();
         }
     } catch (const forms::MetafileError&) {
     }
