@@ -14,6 +14,7 @@
 #include "screens/forms/conversions.h"
 #include "screens/forms/halftone.h"
 #include "screens/forms/metafile.h"
+#include "tests/exact_average.h"
 
 namespace {
 
@@ -42,22 +43,11 @@ const forms::Metafile& Picture(int question) {
     return pictures[std::size_t(question - 1)];
 }
 
-double NaturalWidth(const forms::Metafile& m) { return m.widthTwips / 15.0; }
-double NaturalHeight(const forms::Metafile& m) { return m.heightTwips / 15.0; }
-
-// The exact area average of one target pixel, in doubles: the yardstick for the error counters.
-double ExactAverage(const forms::MonoBitmap& b, double sx, double sy, int x, int y) {
-    double sum = 0;
-    for (int by = int(y * sy); by < std::min(b.height, int((y + 1) * sy) + 1); ++by) {
-        const double h = std::min((y + 1) * sy, by + 1.0) - std::max(y * sy, double(by));
-        for (int bx = int(x * sx); bx < std::min(b.width, int((x + 1) * sx) + 1); ++bx) {
-            const double w = std::min((x + 1) * sx, bx + 1.0) - std::max(x * sx, double(bx));
-            if (w > 0 && h > 0) {
-                sum += w * h * b.grey[b.Pixel(bx, by)];
-            }
-        }
-    }
-    return sum / (sx * sy);
+double NaturalWidth(const forms::Metafile& m) {
+    return m.widthTwips / 15.0;
+}
+double NaturalHeight(const forms::Metafile& m) {
+    return m.heightTwips / 15.0;
 }
 
 template <typename GreyAt>
@@ -66,7 +56,8 @@ double WorstError(const forms::MonoBitmap& b, int width, int height, double scal
     double worst = 0;
     for (int y = 0; y < height; y += 3) {
         for (int x = 0; x < width; x += 3) {
-            worst = std::max(worst, std::abs(grey(x, y) - ExactAverage(b, scaleX, scaleY, x, y)));
+            worst = std::max(
+                worst, std::abs(grey(x, y) - yardstick::ExactAverage(b, scaleX, scaleY, x, y)));
         }
     }
     return worst;
@@ -74,9 +65,11 @@ double WorstError(const forms::MonoBitmap& b, int width, int height, double scal
 
 QImage MonoImage(const forms::MonoBitmap& b) {
     QImage image(b.width, b.height, QImage::Format_Mono);
-    image.setColorTable({qRgb(b.grey[0], b.grey[0], b.grey[0]), qRgb(b.grey[1], b.grey[1], b.grey[1])});
+    image.setColorTable(
+        {qRgb(b.grey[0], b.grey[0], b.grey[0]), qRgb(b.grey[1], b.grey[1], b.grey[1])});
     for (int y = 0; y < b.height; ++y) {
-        std::copy_n(&b.bits[std::size_t(y) * std::size_t(b.stride)], (b.width + 7) / 8, image.scanLine(y));
+        std::copy_n(&b.bits[std::size_t(y) * std::size_t(b.stride)], (b.width + 7) / 8,
+                    image.scanLine(y));
     }
     return image;
 }
@@ -100,11 +93,12 @@ void HalftonePicture(benchmark::State& state) {
         benchmark::DoNotOptimize(image.pixels.data());
     }
     const forms::MonoBitmap& b = picture.bitmap;
-    state.counters["max_error"] = WorstError(b, image.width, image.height, b.width / width,
-                                             b.height / height,
-                                             [&](int x, int y) { return double(image.At(x, y)); });
+    state.counters["max_error"] =
+        WorstError(b, image.width, image.height, b.width / width, b.height / height,
+                   [&](int x, int y) { return double(image.At(x, y)); });
 }
-BENCHMARK(HalftonePicture)->ArgsProduct({benchmark::CreateDenseRange(1, 10, 1), {1, 2}})
+BENCHMARK(HalftonePicture)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 10, 1), {1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // Qt's smooth scaling straight from the 1-bit image, and from a 32-bit copy of it.
@@ -121,9 +115,9 @@ void QtScaled(benchmark::State& state) {
     }
     const forms::MonoBitmap& b = picture.bitmap;
     const QImage grey = scaled.convertToFormat(QImage::Format_Grayscale8);
-    state.counters["max_error"] =
-        WorstError(b, width, height, b.width / NaturalWidth(picture), b.height / NaturalHeight(picture),
-                   [&](int x, int y) { return double(qGray(grey.pixel(x, y))); });
+    state.counters["max_error"] = WorstError(
+        b, width, height, b.width / NaturalWidth(picture), b.height / NaturalHeight(picture),
+        [&](int x, int y) { return double(qGray(grey.pixel(x, y))); });
 }
 BENCHMARK(QtScaled)->ArgsProduct({{1, 7}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
@@ -146,7 +140,10 @@ void ReadManyRecords(benchmark::State& state) {
     }
     state.SetComplexityN(std::int64_t(n));
 }
-BENCHMARK(ReadManyRecords)->RangeMultiplier(10)->Range(10, 100000)->Complexity(benchmark::oN)
+BENCHMARK(ReadManyRecords)
+    ->RangeMultiplier(10)
+    ->Range(10, 100000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
 
 // A pasted answer of `n` characters: zeros, then the 3 they hide.
@@ -158,7 +155,10 @@ void TextToNumberPaste(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(TextToNumberPaste)->RangeMultiplier(10)->Range(10, 1000000)->Complexity(benchmark::oN)
+BENCHMARK(TextToNumberPaste)
+    ->RangeMultiplier(10)
+    ->Range(10, 1000000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include <QFile>
 #include <QTest>
 
 #include <functional>
 
+#include "exact_average.h"
 #include "screens/forms/halftone.h"
 #include "screens/forms/metafile.h"
 #include "tools/metafile_writer.h"
@@ -122,6 +124,7 @@ private slots:
     void malformed();
     void halftone_data();
     void halftone();
+    void halftoneOfAWholePictureIsAnAreaAverage_data();
     void halftoneOfAWholePictureIsAnAreaAverage();
 };
 
@@ -310,42 +313,53 @@ void TestMetafile::halftone() {
     QCOMPARE(actual, expected);
 }
 
+void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage_data() {
+    QTest::addColumn<int>("question");  // 0: a scan-sized bitmap of random noise
+    QTest::addColumn<double>("ratio");  // device pixels per logical pixel
+    QTest::newRow("noise") << 0 << 1.0;
+    QTest::newRow("question 4") << 4 << 1.0;
+    QTest::newRow("question 4, double density") << 4 << 2.0;
+    QTest::newRow("question 7, one and a half") << 7 << 1.5;
+}
+
 void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
-    // A scan-sized bitmap of random noise, reduced by the uneven factors of a real picture: every
-    // target pixel is compared with the average computed the slow way, in doubles.
+    // A whole scan reduced by the uneven factors of a real picture, compared pixel by pixel with
+    // the average computed the slow way: noise has ink everywhere, a real page mostly paper.
+    QFETCH(int, question);
+    QFETCH(double, ratio);
     forms::MonoBitmap bitmap;
-    bitmap.width = 1238;
-    bitmap.height = 265;
-    bitmap.stride = (1238 + 31) / 32 * 4;
-    bitmap.grey = {0, 255};
-    bitmap.bits.resize(std::size_t(bitmap.stride) * 265);
-    std::uint32_t seed = 12345;
-    for (std::uint8_t& byte : bitmap.bits) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = std::uint8_t(seed >> 24);
+    int widthTwips = 8460, heightTwips = 1983;
+    if (question == 0) {
+        bitmap.width = 1238;
+        bitmap.height = 265;
+        bitmap.stride = (1238 + 31) / 32 * 4;
+        bitmap.grey = {0, 255};
+        bitmap.bits.resize(std::size_t(bitmap.stride) * 265);
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& byte : bitmap.bits) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = std::uint8_t(seed >> 24);
+        }
+    } else {
+        QFile file(QString(ASSETS_DIR "/question%1.wmf").arg(question));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const forms::Metafile picture = forms::ReadMetafile(std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        bitmap = picture.bitmap;
+        widthTwips = picture.widthTwips;
+        heightTwips = picture.heightTwips;
     }
-    const double width = 8460 / 15.0, height = 1983 / 15.0;
+    const double width = widthTwips / 15.0 * ratio, height = heightTwips / 15.0 * ratio;
     const forms::GreyImage image = forms::Halftone(bitmap, width, height);
-    QCOMPARE(image.width, 564);
-    QCOMPARE(image.height, 132);
+    QCOMPARE(image.width, int(width + 1e-6));
+    QCOMPARE(image.height, int(height + 1e-6));
     const double sx = bitmap.width / width, sy = bitmap.height / height;
     int worst = 0;
-    for (int y = 0; y < image.height; y += 7) {
-        for (int x = 0; x < image.width; x += 5) {
-            double sum = 0;
-            for (int by = int(y * sy); by < std::min(bitmap.height, int((y + 1) * sy) + 1); ++by) {
-                const double h = std::min((y + 1) * sy, by + 1.0) - std::max(y * sy, double(by));
-                for (int bx = int(x * sx); bx < std::min(bitmap.width, int((x + 1) * sx) + 1);
-                     ++bx) {
-                    const double w =
-                        std::min((x + 1) * sx, bx + 1.0) - std::max(x * sx, double(bx));
-                    if (w > 0 && h > 0) {
-                        sum += w * h * (bitmap.Pixel(bx, by) ? 255 : 0);
-                    }
-                }
-            }
-            worst =
-                std::max(worst, std::abs(int(image.At(x, y)) - int(std::lround(sum / (sx * sy)))));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const double exact = yardstick::ExactAverage(bitmap, sx, sy, x, y);
+            worst = std::max(worst, std::abs(int(image.At(x, y)) - int(std::lround(exact))));
         }
     }
     QVERIFY2(worst <= 1, qPrintable(QString("off by %1 grey levels").arg(worst)));
