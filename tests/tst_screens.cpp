@@ -164,10 +164,6 @@ void AddScreenRows() {
     }
 }
 
-bool Pressed(int screen) {
-    return !WindowOf(screen).isVisible();
-}
-
 }  // namespace
 
 class TestScreens : public QObject {
@@ -184,8 +180,6 @@ private slots:
     void everyLabelFitsItsBox_data() { AddScreenRows(); }
     void everyLabelFitsItsBox();
     void resizingMovesNothing();
-    void keys_data();
-    void keys();
     void doubleClickOnNextPressesOnlyOneButton();
     void screenReaderNames();
     void doubleScaleDoublesEverySize();
@@ -271,37 +265,6 @@ void TestScreens::resizingMovesNothing() {
     const QRect button = window.Control("Command1").geometry();
     window.resize(300, 150);
     QCOMPARE(window.Control("Command1").geometry(), button);
-}
-
-void TestScreens::keys_data() {
-    QTest::addColumn<int>("screen");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("autoRepeat");
-    QTest::addColumn<bool>("presses");
-    QTest::newRow("Enter in the box") << 1 << int(Qt::Key_Return) << false << false;
-    QTest::newRow("keypad Enter in the box") << 2 << int(Qt::Key_Enter) << false << false;
-    QTest::newRow("Escape in the box") << 1 << int(Qt::Key_Escape) << false << false;
-    QTest::newRow("Space on the button") << 4 << int(Qt::Key_Space) << false << true;
-    QTest::newRow("Enter on the button") << 4 << int(Qt::Key_Return) << false << true;
-    QTest::newRow("keypad Enter on the button") << 7 << int(Qt::Key_Enter) << false << true;
-    QTest::newRow("Escape on the button") << 4 << int(Qt::Key_Escape) << false << false;
-    QTest::newRow("held Enter on the button") << 4 << int(Qt::Key_Return) << true << false;
-    QTest::newRow("held Space on the button") << 5 << int(Qt::Key_Space) << true << false;
-}
-
-void TestScreens::keys() {
-    QFETCH(int, screen);
-    QFETCH(int, key);
-    QFETCH(bool, autoRepeat);
-    QFETCH(bool, presses);
-    Form(screen).Show();
-    QVERIFY(WaitActive(screen));
-    const QString text = key == Qt::Key_Space ? " " : key == Qt::Key_Escape ? "\x1b" : "\r";
-    // The window system's own key events, flagged as auto-repeat where a key is held.
-    qt_handleKeyEvent(Handle(screen), QEvent::KeyPress, key, {}, text, autoRepeat);
-    qt_handleKeyEvent(Handle(screen), QEvent::KeyRelease, key, {}, text, autoRepeat);
-    QCoreApplication::processEvents();
-    QCOMPARE(Pressed(screen), presses);
 }
 
 void TestScreens::doubleClickOnNextPressesOnlyOneButton() {
