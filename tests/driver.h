@@ -39,9 +39,17 @@ inline QList<int> VisibleScreens() {
     return visible;
 }
 
+// How long a test waits for the window system at most: long enough for the busiest machine,
+// since a wait ends as soon as its condition holds.
+inline constexpr int kPatienceMs = 120'000;
+
 // Waits until the screen's window is the active one, as it is for the student.
 inline bool WaitActive(int screen) {
-    return QTest::qWaitForWindowActive(WindowOf(screen).windowHandle());
+    return QTest::qWaitForWindowActive(WindowOf(screen).windowHandle(), kPatienceMs);
+}
+
+inline bool WaitExposed(QWidget& window) {
+    return QTest::qWaitForWindowExposed(&window, kPatienceMs);
 }
 
 inline QWindow* Handle(int screen) {

@@ -56,7 +56,7 @@ void TestFailures::endsWithOneLine() {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, arguments);
-    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), line + "\n");

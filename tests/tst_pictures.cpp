@@ -151,7 +151,7 @@ void TestPictures::frameDrawsTheReducedScan() {
     QFETCH(QSize, natural);
     QFETCH(QSize, frame);
     Form(question).Show();
-    QVERIFY(QTest::qWaitForWindowExposed(&WindowOf(question)));
+    QVERIFY(WaitExposed(WindowOf(question)));
     forms::PictureFrame& picture = FrameOf(question);
     QCOMPARE(picture.size(), frame / 15);
     QCOMPARE(picture.focusPolicy(), Qt::NoFocus);

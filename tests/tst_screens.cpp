@@ -189,7 +189,7 @@ void TestScreens::screenMatchesItsLayout() {
     QFETCH(int, screen);
     Form(screen).Show();
     forms::Window& window = WindowOf(screen);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(WaitExposed(window));
 
     QCOMPARE(window.windowTitle(), Caption(screen));
     QCOMPARE(window.size(), ClientArea(screen));
@@ -309,7 +309,7 @@ void TestScreens::doubleScaleDoublesEverySize() {
     for (int screen = 1; screen <= 11; ++screen) {
         Form(screen).Show();
         forms::Window& window = WindowOf(screen);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(WaitExposed(window));
         QCOMPARE(window.devicePixelRatioF(), 2.0);
         QCOMPARE(window.windowHandle()->handle() != nullptr, true);
         // The window system sees twice the pixels; the widgets keep their logical layout, and

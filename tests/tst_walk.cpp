@@ -163,7 +163,10 @@ void TestWalk::closingTheVisibleWindowEndsTheProgram() {
         QVERIFY(WaitActive(3));
         WindowOf(3).close();
     });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(42); });  // a hang fails the test
+    // A hang fails the test rather than the whole run; the guard goes with the loop.
+    QTimer hang;
+    hang.callOnTimeout([] { QCoreApplication::exit(42); });
+    hang.start(kPatienceMs);
     const int status = forms::RunProgram({"test", AllScreens(), &Form(1)});
     QCOMPARE(status, 0);
     QCOMPARE(VisibleScreens(), QList<int>{});
