@@ -6,20 +6,22 @@ Run inside a session bus (dbus-run-session), as ctest does:
 """
 
 import argparse
+import contextlib
 import glob
 import os
 import re
 import subprocess
 import sys
+import signal
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from student import Student, XServer, wait_for  # noqa: E402
+from student import PATIENCE, Student, XServer, wait_for  # noqa: E402
 
 PROGRAM = None
 PACKAGE = None
+LOAD = None
 KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
 
 
@@ -29,20 +31,52 @@ def caption(screen):
     return "Form11" if screen == 11 else f"вопрос {screen}"
 
 
+class Load:
+    """Every core kept busy, as on a school computer that is scanning or updating, for as long
+    as the tests run and never longer than `limit` seconds."""
+
+    def __init__(self, limit=3600):
+        cores = os.cpu_count() or 2
+        self.process = subprocess.Popen(
+            ["stress-ng", "--cpu", str(cores), "--timeout", f"{limit}s", "--quiet"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, start_new_session=True)
+        # The load is there once every worker has started.
+        wait_for(lambda: self.workers() >= cores, what="the load to start")
+
+    def workers(self):
+        children = f"/proc/{self.process.pid}/task/{self.process.pid}/children"
+        try:
+            with open(children) as f:
+                return len(f.read().split())
+        except OSError:
+            return 0
+
+    def stop(self):
+        os.killpg(self.process.pid, signal.SIGTERM)
+        self.process.wait(60)
+
+
 class EndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = XServer()
+        cls.load = Load() if LOAD else None
 
     @classmethod
     def tearDownClass(cls):
+        if cls.load:
+            cls.load.stop()
         cls.server.stop()
 
+    @contextlib.contextmanager
     def start(self, **kwargs):
+        """The program started afresh for one student, and gone when the block ends."""
         student = Student(self.server, kwargs.pop("program", PROGRAM), **kwargs)
-        self.addCleanup(student.stop)
-        student.wait_shown(caption(1))
-        return student
+        try:
+            student.wait_shown(caption(1))
+            yield student
+        finally:
+            student.stop()
 
     def answer(self, student, screen, text, tab=True):
         """Types `text` into the box (Tab first where the focus opens on the button) and
@@ -58,16 +92,47 @@ class EndToEnd(unittest.TestCase):
         student.click(caption(screen), name="Дальше")
         student.wait_shown(caption(screen + 1))
 
-    def result(self, student):
-        """What Form11 shows before and after its button is pressed."""
-        self.assertEqual(student.labels(caption(11)), ["Правильных ответов", " "])
-        student.click(caption(11), name="Результат")
-        shown = wait_for(lambda: student.labels(caption(11))[1].strip(), 5, "the count")
-        return shown
+    def type_and_check(self, student, screen, text):
+        """Types an answer into the box and sees it there. Input reaches the program in the
+        order it is given, so everything given before has been handled by then: whatever
+        screens are showing now is what it all came to."""
+        if screen >= 4:
+            student.key("Tab")  # the focus opens on the button
+        student.type(text)
+        window = caption(screen)
+        wait_for(lambda: student.box_text(window).endswith(text) or student.showing() != [window],
+                 what=f"{text!r} in the box of {window!r}")
+        self.assertEqual(student.showing(), [window])
+
+    def result(self, student, count):
+        """Form11 shows nothing before its button is pressed, then the count, and the same
+        count when pressed again."""
+        window = caption(11)
+        # The button held down under the mouse shows that every earlier input has been
+        # handled, and presses nothing until it is let go.
+        student.mouse_down(window, "Результат")
+        wait_for(lambda: student.pressed(window, "Результат"), what="Результат held down")
+        self.assertEqual(student.showing(), [window])
+        self.assertEqual(student.labels(window), ["Правильных ответов", " "])
+        student.mouse_up()
+        shown = student.wait_label(window, 1, lambda text: text.strip(), "the count")
+        self.assertEqual(shown, count)
+        # Pressed again, the same count; held down once more to see the press handled.
+        student.click(window, name="Результат")
+        student.mouse_down(window, "Результат")
+        wait_for(lambda: student.pressed(window, "Результат"), what="Результат held down")
+        self.assertEqual(student.labels(window)[1], count)
+        student.mouse_up()
+        self.assertEqual(student.mapped_windows(), [window])
+
+    def test_plain_walk(self):
+        with self.start() as student:
+            for screen, text in enumerate(KEY, start=1):
+                self.answer(student, screen, text)
+            self.result(student, "10")
 
     def test_walks(self):
         scenarios = [
-            ("all right, typed plainly", KEY, "10"),
             ("nothing typed, every button clicked", [None] * 10, "0"),
             ("right answers in other forms",
              [" 3 ", "4.0", "05", "2,0", "+3", "4e0", "3abc", "1.", "01", "5 "], "10"),
@@ -76,68 +141,81 @@ class EndToEnd(unittest.TestCase):
         ]
         for name, answers, count in scenarios:
             with self.subTest(name):
-                student = self.start()
-                for screen, text in enumerate(answers, start=1):
-                    self.answer(student, screen, text)
-                self.assertEqual(self.result(student), count)
-                # Pressed again, the same count.
-                student.click(caption(11), name="Результат")
-                time.sleep(0.2)
-                self.assertEqual(student.labels(caption(11))[1], count)
-                self.assertEqual(student.mapped_windows(), [caption(11)])
+                with self.start() as student:
+                    for screen, text in enumerate(answers, start=1):
+                        self.answer(student, screen, text)
+                    self.result(student, count)
+
+    def test_held_keys_leave_exactly_the_next_screen(self):
+        """A key held on the focused "Дальше" of every question screen presses it once:
+        exactly the next screen shows, and each answer is scored once."""
+        holds = [("Return", 1.0), ("Return", 3.0), ("space", 1.0), ("space", 3.0),
+                 ("KP_Enter", 1.0)]
+        for key, seconds in holds:
+            with self.subTest(key=key, seconds=seconds):
+                with self.start() as student:
+                    if key == "Return" and seconds == 1.0:
+                        # This display repeats a held key: held in the box, a digit comes out
+                        # again and again.
+                        box = caption(1)
+                        student.hold_until("7", lambda: student.box_text(box).count("7") >= 3,
+                                           "a held digit to repeat")
+                        student.key("ctrl+a")
+                    for screen in range(1, 11):
+                        self.type_and_check(student, screen, KEY[screen - 1])
+                        student.key("Tab")  # to the button
+                        student.hold(key, seconds)
+                        student.wait_shown(caption(screen + 1))
+                    self.result(student, "10")
 
     def test_screen_reader_reads_every_screen(self):
-        student = self.start()
-        for screen in range(1, 11):
-            window = caption(screen)
-            self.assertEqual(student.labels(window), ["Физика. итоговый тест вариант 3.",
-                                                      "Централизованное тестирование",
-                                                      "Правильный ответ"])
-            student.control(window, "text", "Правильный ответ")  # the box, named by its prompt
-            student.control(window, "image", window)
-            self.answer(student, screen, None)
-        student.control(caption(11), "push button", "Результат")
+        with self.start() as student:
+            for screen in range(1, 11):
+                window = caption(screen)
+                self.assertEqual(student.labels(window), ["Физика. итоговый тест вариант 3.",
+                                                          "Централизованное тестирование",
+                                                          "Правильный ответ"])
+                student.control(window, "text", "Правильный ответ")  # the box, named by its prompt
+                student.control(window, "image", window)
+                self.answer(student, screen, None)
+            student.control(caption(11), "push button", "Результат")
 
     def test_typing_on_form4_goes_nowhere_without_tab(self):
-        student = self.start()
-        for screen in range(1, 4):
-            self.answer(student, screen, KEY[screen - 1])
-        # The focus opens on the button: the digit does not reach the box.
-        self.answer(student, 4, "2", tab=False)
-        self.assertEqual(student.box_text(caption(4)), " ")
-        for screen in range(5, 11):
-            self.answer(student, screen, KEY[screen - 1])
-        self.assertEqual(self.result(student), "9")
+        with self.start() as student:
+            for screen in range(1, 4):
+                self.answer(student, screen, KEY[screen - 1])
+            # The focus opens on the button: the digit does not reach the box.
+            self.answer(student, 4, "2", tab=False)
+            self.assertEqual(student.box_text(caption(4)), " ")
+            for screen in range(5, 11):
+                self.answer(student, screen, KEY[screen - 1])
+            self.result(student, "9")
 
     def test_double_click_opens_only_the_next_screen(self):
-        student = self.start()
-        self.answer(student, 1, "3")
-        student.click(caption(2), name="Дальше", times=2)
-        time.sleep(0.5)
-        self.assertEqual(student.mapped_windows(), [caption(3)])
-
-    def test_held_enter_presses_once(self):
-        student = self.start()
-        # This display repeats a held key: held in the box, a digit comes out many times.
-        student.hold("7", 1.0)
-        self.assertGreater(student.box_text(caption(1)).count("7"), 3)
-        for screen in range(1, 4):
-            self.answer(student, screen, None)
-        student.hold("Return", 1.0)
-        time.sleep(0.3)
-        self.assertEqual(student.mapped_windows(), [caption(5)])
+        """The second click of a double click on "Дальше" presses nothing: neither the next
+        screen's button, which opens under it, nor again the button of the screen it hid."""
+        for delay_ms in (80, 0):  # 0: both clicks taken in before the next screen shows
+            with self.subTest(delay_ms=delay_ms):
+                with self.start() as student:
+                    self.answer(student, 1, "3")
+                    student.type("4")
+                    student.click(caption(2), name="Дальше", times=2, delay_ms=delay_ms)
+                    student.wait_shown(caption(3))
+                    self.type_and_check(student, 3, "5")
+                    self.answer(student, 3, None)
+                    for screen in range(4, 11):
+                        self.answer(student, screen, KEY[screen - 1])
+                    self.result(student, "10")
 
     def test_closing_any_screen_ends_the_program(self):
         for last in (1, 4, 11):
             with self.subTest(screen=last):
-                student = self.start()
-                for screen in range(1, last):
-                    self.answer(student, screen, None)
-                student.close_window(caption(last))
-                started = time.monotonic()
-                self.assertEqual(student.wait_exit(5), 0)
-                self.assertLess(time.monotonic() - started, 1.0)
-                self.assertEqual(student.errors(), "")
+                with self.start() as student:
+                    for screen in range(1, last):
+                        self.answer(student, screen, None)
+                    student.close_window(caption(last))
+                    self.assertEqual(student.wait_exit(PATIENCE), 0)
+                    self.assertEqual(student.errors(), "")
 
     def test_no_files_written_and_no_network(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -145,15 +223,15 @@ class EndToEnd(unittest.TestCase):
             # LeakSanitizer cannot run under a tracer; a sanitizer build checks leaks elsewhere.
             calls = ("trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,"
                      "unlinkat,socket,connect")
-            student = self.start(extra_env={"ASAN_OPTIONS": "detect_leaks=0"},
-                                 wrapper=["strace", "-f", "-qq", "-o", log, "-e", calls])
-            for screen, text in enumerate(KEY, start=1):
-                self.answer(student, screen, text)
-            self.assertEqual(self.result(student), "10")
-            student.close_window(caption(11))
-            self.assertEqual(student.wait_exit(10), 0)
-            with open(log) as trace:
-                calls = trace.read().splitlines()
+            with self.start(extra_env={"ASAN_OPTIONS": "detect_leaks=0"},
+                            wrapper=["strace", "-f", "-qq", "-o", log, "-e", calls]) as student:
+                for screen, text in enumerate(KEY, start=1):
+                    self.answer(student, screen, text)
+                self.result(student, "10")
+                student.close_window(caption(11))
+                self.assertEqual(student.wait_exit(PATIENCE), 0)
+                with open(log) as trace:
+                    calls = trace.read().splitlines()
         writes = [c for c in calls if re.search(r"open(at)?\(.*O_(WRONLY|RDWR|CREAT)", c)
                   and "= -1" not in c]
         changes = [c for c in calls if re.search(r"\b(creat|mkdir(at)?|rename(at2?)?|unlink(at)?)\(", c)
@@ -172,15 +250,22 @@ class EndToEnd(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             subprocess.run(["dpkg", "-x", max(packages, key=os.path.getmtime), root], check=True)
             program = os.path.join(root, "usr", "bin", "mechanics-test")
-            student = self.start(program=program)
-            student.close_window(caption(1))
-            self.assertEqual(student.wait_exit(5), 0)
-            self.assertEqual(student.errors(), "")
+            with self.start(program=program) as student:
+                student.close_window(caption(1))
+                self.assertEqual(student.wait_exit(PATIENCE), 0)
+                self.assertEqual(student.errors(), "")
 
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--load", action="store_true",
+                        help="keep every core busy meanwhile, and run the tests of input only")
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
+    LOAD = options.load
+    if LOAD and not rest:
+        rest = ["EndToEnd.test_held_keys_leave_exactly_the_next_screen",
+                "EndToEnd.test_double_click_opens_only_the_next_screen",
+                "EndToEnd.test_plain_walk"]
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

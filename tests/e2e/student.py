@@ -33,7 +33,12 @@ class XServer:
         self.process.wait(10)
 
 
-def wait_for(condition, timeout=5.0, what="the program"):
+# Every wait is for a condition, with a deadline far beyond what a busy machine needs: a correct
+# program is never failed for being slow.
+PATIENCE = 90.0
+
+
+def wait_for(condition, timeout=PATIENCE, what="the program"):
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
@@ -77,7 +82,7 @@ class Student:
                 except OSError:
                     return None
                 return int(children[0]) if children else None
-            self._pid = wait_for(child, 10, "the wrapped program to start")
+            self._pid = wait_for(child, what="the wrapped program to start")
         return self._pid
 
     # --- what can be seen from outside -----------------------------------------------------
@@ -106,8 +111,18 @@ class Student:
                 return window
         raise AssertionError(f"no window {caption!r}")
 
-    def wait_shown(self, caption, timeout=5.0):
-        wait_for(lambda: self.mapped_windows() == [caption], timeout, f"only {caption!r} shown")
+    def wait_shown(self, caption):
+        try:
+            wait_for(lambda: self.mapped_windows() == [caption], what=f"only {caption!r} shown")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; shown: {self.mapped_windows()}") from None
+        self._seen()
+
+    def showing(self):
+        """Captions of the program's windows that it says are showing, from the accessibility
+        tree: the program's own view, up to date with every input it has handled."""
+        return [window.name for window in self.application()
+                if window is not None and window.getState().contains(pyatspi.STATE_SHOWING)]
 
     def application(self):
         if self._app is None:
@@ -116,7 +131,13 @@ class Student:
                     if app is not None and app.get_process_id() == self.pid:
                         return app
                 return None
-            self._app = wait_for(find, 10, "the program in the accessibility tree")
+            try:
+                self._app = wait_for(find, what="the program in the accessibility tree")
+            except AssertionError as failure:
+                desktop = pyatspi.Registry.getDesktop(0)
+                listed = [app.get_process_id() for app in desktop if app is not None]
+                raise AssertionError(f"{failure}: pid {self.pid}, alive "
+                                     f"{self.process.poll() is None}, listed {listed}") from None
         return self._app
 
     def control(self, caption, role, name=None):
@@ -130,7 +151,7 @@ class Student:
                             name is None or child.name == name):
                         return child
             return None
-        return wait_for(find, 5, f"{role} {name!r} on {caption!r}")
+        return wait_for(find, what=f"{role} {name!r} on {caption!r}")
 
     def labels(self, caption):
         window = next(w for w in self.application() if w is not None and w.name == caption)
@@ -139,6 +160,10 @@ class Student:
     def box_text(self, caption):
         text = self.control(caption, "text").queryText()
         return text.getText(0, text.characterCount)
+
+    def pressed(self, caption, name):
+        return self.control(caption, "push button", name).getState().contains(
+            pyatspi.STATE_PRESSED)
 
     # --- real input ------------------------------------------------------------------------
 
@@ -150,35 +175,69 @@ class Student:
             pyatspi.DESKTOP_COORDS)
         return extents.x + extents.width // 2, extents.y + extents.height // 2
 
-    def click(self, caption, role="push button", name=None, times=1):
-        # Two clicks on one spot within the double-click time are a double click, whatever
-        # window is under them; a student's separate clicks are further apart.
-        time.sleep(max(0.0, self._last_click + 0.5 - time.monotonic()))
+    def _space_clicks(self):
+        # Two clicks on one spot within the double-click time (400 ms) are a double click,
+        # whatever window is under them; a student's separate clicks are further apart. The
+        # window system stamps a click when it takes it in, which is before the program shows
+        # its effect: counted from the moment the effect was seen, the next click is stamped
+        # at least this much later, however slow the machine.
+        time.sleep(max(0.0, self._last_click + 0.6 - time.monotonic()))
+
+    def _seen(self):
+        """The effect of every click so far has been seen."""
+        self._last_click = time.monotonic()
+
+    def click(self, caption, role="push button", name=None, times=1, delay_ms=80):
+        self._space_clicks()
         x, y = self.centre(caption, role, name)
         self._xdotool("mousemove", str(x), str(y), "click", "--repeat", str(times),
-                      "--delay", "80", "1")
+                      "--delay", str(delay_ms), "1")
         self._last_click = time.monotonic()
+
+    def mouse_down(self, caption, name):
+        """Presses the mouse button on a push button and keeps it down."""
+        self._space_clicks()
+        x, y = self.centre(caption, "push button", name)
+        self._xdotool("mousemove", str(x), str(y), "mousedown", "1")
+        self._last_click = time.monotonic()
+
+    def mouse_up(self):
+        self._xdotool("mouseup", "1")
+
+    def wait_label(self, caption, index, condition, what):
+        value = wait_for(lambda: condition(self.labels(caption)[index]), what=what)
+        self._seen()
+        return value
 
     def key(self, *keys):
         self._xdotool("key", "--delay", "30", *keys)
 
     def hold(self, key, seconds):
+        """Holds a key down for that long: how long the student holds it, not a wait."""
         self._xdotool("keydown", key)
         time.sleep(seconds)
         self._xdotool("keyup", key)
+
+    def hold_until(self, key, condition, what):
+        self._xdotool("keydown", key)
+        try:
+            wait_for(condition, what=what)
+        finally:
+            self._xdotool("keyup", key)
 
     def type(self, text):
         self._xdotool("type", "--delay", "20", "--", text)
 
     def paste(self, text):
         """Puts `text` on the clipboard and pastes it with Ctrl+V, as a student would."""
+        clipboard = self.x.intern_atom("CLIPBOARD")
         owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-loops", "1"],
                                  stdin=subprocess.PIPE, env=self.env)
         owner.stdin.write(text.encode())
         owner.stdin.close()
-        time.sleep(0.2)
+        wait_for(lambda: self.x.get_selection_owner(clipboard) != X.NONE, what="the clipboard")
         self.key("ctrl+v")
-        owner.wait(10)
+        owner.wait(PATIENCE)
 
     def close_window(self, caption):
         """What a window manager's close button does: WM_DELETE_WINDOW, asking the window."""
