@@ -18,13 +18,11 @@ Bytes ValidPicture() {
     pictures::PictureSpec picture;
     picture.widthTwips = 240;
     picture.heightTwips = 120;
-    forms::MonoBitmap& bitmap = picture.bitmap;
-    bitmap.width = 16;
-    bitmap.height = 8;
-    bitmap.stride = 4;
-    bitmap.bits.assign(32, 0);
+    forms::MonoBitmap& bitmap = picture.bitmap = forms::MonoBitmap::OfSize(16, 8);
     for (int y = 0; y < 8; ++y) {
-        bitmap.bits[std::size_t(y) * 4] = 0xFF;  // the left half white
+        for (int x = 0; x < 8; ++x) {
+            bitmap.Set(x, y, true);  // the left half white
+        }
     }
     bitmap.grey = {0, 255};
     bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = 11811;
@@ -53,11 +51,7 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 }
 
 void FixChecksum(Bytes& file) {
-    unsigned checksum = 0;
-    for (std::size_t at = 0; at < 20; at += 2) {
-        checksum ^= unsigned(file[at] | file[at + 1] << 8);
-    }
-    Put16(file, 20, checksum);
+    Put16(file, 20, wmf::PlaceableChecksum(std::span(file).first<20>()));
 }
 
 std::vector<Record> Split(const Bytes& file) {
@@ -293,17 +287,10 @@ void TestMetafile::halftone() {
     QFETCH(double, toWidth);
     QFETCH(double, toHeight);
     QFETCH(QList<int>, expected);
-    forms::MonoBitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = height;
-    bitmap.stride = 4;
-    bitmap.bits.assign(std::size_t(4 * height), 0);
+    forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(width, height);
     bitmap.grey = {0, 255};
     for (int i = 0; i < pixels.size(); ++i) {
-        if (pixels[i] == '.') {
-            bitmap.bits[std::size_t(i / width * 4 + i % width / 8)] |=
-                std::uint8_t(0x80 >> (i % width % 8));
-        }
+        bitmap.Set(i % width, i / width, pixels[i] == '.');
     }
     const forms::GreyImage image = forms::Halftone(bitmap, toWidth, toHeight);
     QList<int> actual;
@@ -330,11 +317,8 @@ void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
     forms::MonoBitmap bitmap;
     int widthTwips = 8460, heightTwips = 1983;
     if (question == 0) {
-        bitmap.width = 1238;
-        bitmap.height = 265;
-        bitmap.stride = (1238 + 31) / 32 * 4;
+        bitmap = forms::MonoBitmap::OfSize(1238, 265);
         bitmap.grey = {0, 255};
-        bitmap.bits.resize(std::size_t(bitmap.stride) * 265);
         std::uint32_t seed = 12345;
         for (std::uint8_t& byte : bitmap.bits) {
             seed = seed * 1664525u + 1013904223u;

@@ -71,13 +71,8 @@ private:
 void ReadPlaceableHeader(Reader& in, Metafile& picture) {
     const std::size_t start = in.Offset();
     in.Need(kPlaceableHeaderBytes, "the placeable header");
-    std::uint16_t checksum = 0;
-    {
-        Reader words = in;
-        for (int i = 0; i < 10; ++i) {
-            checksum ^= words.U16("the placeable header");
-        }
-    }
+    const std::uint16_t checksum =
+        wmf::PlaceableChecksum(Reader(in).Bytes(20, "the placeable header").first<20>());
     if (const std::uint32_t key = in.U32("key"); key != wmf::kPlaceableKey) {
         Fail(start, "not a placeable metafile (key " + Hex(key, 8) + ")");
     }
@@ -156,7 +151,7 @@ MonoBitmap ReadDib(Reader& in, int sourceWidth, int sourceHeight) {
     if (const std::uint32_t compression = in.U32("compression"); compression != 0) {
         Fail(start + 16, "the bitmap is compressed (" + std::to_string(compression) + ")");
     }
-    const std::size_t stride = (std::size_t(width) + 31) / 32 * 4;
+    const std::size_t stride = std::size_t(MonoBitmap::StrideFor(width));
     const std::size_t imageBytes = stride * std::size_t(rows);
     if (const std::uint32_t declared = in.U32("image size");
         declared != 0 && declared != imageBytes) {

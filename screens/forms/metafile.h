@@ -29,9 +29,31 @@ struct MonoBitmap {
     int xPixelsPerMetre = 0;
     int yPixelsPerMetre = 0;
 
-    bool Pixel(int x, int y) const {
-        return (bits[std::size_t(y) * std::size_t(stride) + std::size_t(x / 8)] >> (7 - x % 8)) & 1;
+    // The bytes of a row of `width` pixels: whole 32-bit words, as in a device-independent
+    // bitmap.
+    static constexpr int StrideFor(int width) { return (width + 31) / 32 * 4; }
+
+    // A bitmap of that size with every pixel 0.
+    static MonoBitmap OfSize(int width, int height) {
+        MonoBitmap bitmap;
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.stride = StrideFor(width);
+        bitmap.bits.assign(std::size_t(bitmap.stride) * std::size_t(height), 0);
+        return bitmap;
     }
+
+    bool Pixel(int x, int y) const { return (bits[ByteOf(x, y)] & BitOf(x)) != 0; }
+    void Set(int x, int y, bool value) {
+        std::uint8_t& byte = bits[ByteOf(x, y)];
+        byte = std::uint8_t(value ? byte | BitOf(x) : byte & ~BitOf(x));
+    }
+
+private:
+    std::size_t ByteOf(int x, int y) const {
+        return std::size_t(y) * std::size_t(stride) + std::size_t(x / 8);
+    }
+    static std::uint8_t BitOf(int x) { return std::uint8_t(0x80 >> (x % 8)); }
 };
 
 namespace wmf {
@@ -55,6 +77,16 @@ inline constexpr std::uint16_t kMfComment = 0x000F;
 inline constexpr std::uint16_t kBlackOnWhite = 1;
 inline constexpr std::uint16_t kHalftone = 4;
 inline constexpr std::uint16_t kTransparent = 1;
+
+// The placeable header's checksum: the exclusive or of the ten 16-bit little-endian words before
+// it.
+inline std::uint16_t PlaceableChecksum(std::span<const std::uint8_t, 20> header) {
+    std::uint16_t checksum = 0;
+    for (std::size_t at = 0; at < header.size(); at += 2) {
+        checksum ^= std::uint16_t(header[at] | header[at + 1] << 8);
+    }
+    return checksum;
+}
 }  // namespace wmf
 
 struct Metafile {
