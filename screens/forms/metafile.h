@@ -2,10 +2,11 @@
 
 // A strict reader of the pictures the program carries: placeable Windows metafiles whose one
 // drawing is a black-and-white bitmap stretched over the whole picture in halftone mode. It
-// accepts exactly what it can draw faithfully and rejects everything else with one message that
-// says which check failed at which byte offset.
+// accepts exactly what it can draw faithfully and rejects everything else: the error names the
+// check that failed, and its message says what was found at which byte offset.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -16,7 +17,68 @@ namespace forms {
 
 class MetafileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // The check that failed.
+    enum class Kind {
+        // The file as a whole and its two headers.
+        Truncated,  // the file ends inside a header
+        NotPlaceable,
+        Handle,
+        BoundingBox,
+        UnitsPerInch,
+        Reserved,
+        Checksum,
+        MetafileType,
+        HeaderSize,
+        Version,
+        FileSize,        // the declared size is not the file's
+        TooManyObjects,  // more objects declared than any picture needs
+        HeaderParameters,
+        LargestRecord,  // the declared largest record is not the largest
+        ObjectCount,    // the declared object count is not the most in use at once
+        // Records.
+        RecordSize,  // a record size that does not fit in what is left of the file
+        NoEndRecord,
+        AfterEnd,  // bytes after the end record
+        UnknownRecord,
+        RecordTooShort,  // the record ends before what it holds
+        RecordTooLong,   // the record holds more than its function reads
+        WindowExtent,
+        StretchMode,
+        BackgroundMode,
+        Escape,  // an escape other than a comment
+        FaceName,
+        ObjectOverflow,  // more objects created than declared
+        NoSuchObject,
+        TextLength,
+        TextShows,  // text that is not a blank drawn transparently
+        SecondBitmap,
+        RasterOperation,
+        ColourUsage,
+        BitmapBeforeWindow,
+        BitmapOutsideWindow,  // the bitmap does not cover exactly the window
+        NotHalftone,
+        SourceRectangle,  // the source is not the whole bitmap
+        NoBitmap,
+        // The bitmap inside its record.
+        BitmapHeader,
+        BitmapSize,
+        Planes,
+        BitsPerPixel,
+        Compression,
+        ImageSize,
+        ColoursUsed,
+        ImportantColours,
+        NotGrey,  // a colour table entry that is not a grey
+    };
+
+    MetafileError(Kind kind, std::size_t offset, const std::string& what);
+
+    Kind kind() const { return kind_; }
+    std::size_t offset() const { return offset_; }  // in the file, of what failed the check
+
+private:
+    Kind kind_;
+    std::size_t offset_;
 };
 
 // A 1-bit bitmap, rows top to bottom, each `stride` bytes, the leftmost pixel in the high bit.
