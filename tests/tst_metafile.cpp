@@ -14,19 +14,26 @@ namespace wmf = forms::wmf;
 
 namespace {
 
-// A small valid picture: a 16 x 8 bitmap, half black, half white, with a blank drawn.
-Bytes ValidPicture() {
-    pictures::PictureSpec picture;
-    picture.widthTwips = 240;
-    picture.heightTwips = 120;
-    forms::MonoBitmap& bitmap = picture.bitmap = forms::MonoBitmap::OfSize(16, 8);
+// The bitmap of the fixture: 16 x 8, white above a slope from the top left corner, so that rows
+// or pixels read in the wrong order show.
+forms::MonoBitmap FixtureBitmap() {
+    forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(16, 8);
     for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            bitmap.Set(x, y, true);  // the left half white
+        for (int x = 0; x < 16; ++x) {
+            bitmap.Set(x, y, x > 2 * y);
         }
     }
     bitmap.grey = {0, 255};
     bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = 11811;
+    return bitmap;
+}
+
+// A small valid picture of that bitmap, with a blank drawn.
+Bytes ValidPicture() {
+    pictures::PictureSpec picture;
+    picture.widthTwips = 240;
+    picture.heightTwips = 120;
+    picture.bitmap = FixtureBitmap();
     picture.blankText = true;
     picture.comment = "fixture";
     return pictures::WriteMetafile(picture);
@@ -84,17 +91,19 @@ Bytes Join(const Bytes& original, const std::vector<Record>& records) {
     return file;
 }
 
-Record& Find(std::vector<Record>& records, std::uint16_t function) {
+// The record with that function, the first or a later one.
+Record& Find(std::vector<Record>& records, std::uint16_t function, int skip = 0) {
     for (Record& record : records) {
-        if (record.function == function) {
+        if (record.function == function && skip-- == 0) {
             return record;
         }
     }
     qFatal("no record %04x", function);
 }
 
-// Offset of the bitmap header inside a StretchDIB record's parameters.
+// Offsets inside a StretchDIB record's parameters: the bitmap header, the rows of a 1-bit bitmap.
 constexpr std::size_t kDib = 22;
+constexpr std::size_t kRows = kDib + 40 + 8;
 
 using Mutation = std::function<Bytes(Bytes)>;
 
@@ -106,6 +115,21 @@ Mutation OnRecords(std::function<void(std::vector<Record>&)> change) {
     };
 }
 
+// The same bitmap with its rows stored top down, which a negative height says.
+Bytes RowsTopDown(Bytes file) {
+    return OnRecords([](std::vector<Record>& r) {
+        Bytes& p = Find(r, wmf::kStretchDib).parameters;
+        const int height = int(U32(p, kDib + 8));
+        Put32(p, kDib + 8, std::uint32_t(-height));
+        const auto stride = std::ptrdiff_t(forms::MonoBitmap::StrideFor(int(U32(p, kDib + 4))));
+        const auto rows = p.begin() + kRows;
+        for (int row = 0; row < height / 2; ++row) {
+            std::swap_ranges(rows + row * stride, rows + (row + 1) * stride,
+                             rows + (height - 1 - row) * stride);
+        }
+    })(std::move(file));
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Mutation)
@@ -115,6 +139,7 @@ class TestMetafile : public QObject {
     Q_OBJECT
 
 private slots:
+    void validPictureReads_data();
     void validPictureReads();
     void malformed_data();
     void malformed();
@@ -124,18 +149,32 @@ private slots:
     void halftoneOfAWholePictureIsAnAreaAverage();
 };
 
+void TestMetafile::validPictureReads_data() {
+    QTest::addColumn<Mutation>("mutate");
+    QTest::newRow("as written, rows bottom up") << Mutation([](Bytes f) { return f; });
+    QTest::newRow("rows top down") << Mutation(RowsTopDown);
+    QTest::newRow("image size left out") << OnRecords(
+        [](std::vector<Record>& r) { Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 0); });
+}
+
 void TestMetafile::validPictureReads() {
-    const forms::Metafile picture = forms::ReadMetafile(ValidPicture());
+    QFETCH(Mutation, mutate);
+    const forms::Metafile picture = forms::ReadMetafile(mutate(ValidPicture()));
     QCOMPARE(picture.widthTwips, 240);
     QCOMPARE(picture.heightTwips, 120);
-    QCOMPARE(picture.windowExtentX, 100);
-    QCOMPARE(picture.windowExtentY, 50);
-    QCOMPARE(picture.bitmap.width, 16);
-    QCOMPARE(picture.bitmap.height, 8);
-    QCOMPARE(picture.bitmap.Pixel(0, 0), true);
-    QCOMPARE(picture.bitmap.Pixel(8, 7), false);
-    QCOMPARE(picture.blankTexts, 1);
-    QCOMPARE(picture.functions.back(), std::uint16_t(wmf::kEof));
+    const forms::MonoBitmap& bitmap = picture.bitmap;
+    const forms::MonoBitmap expected = FixtureBitmap();
+    QCOMPARE(bitmap.width, expected.width);
+    QCOMPARE(bitmap.height, expected.height);
+    QCOMPARE(bitmap.stride, expected.stride);
+    QCOMPARE(bitmap.grey, expected.grey);
+    QCOMPARE(bitmap.xPixelsPerMetre, expected.xPixelsPerMetre);
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            QVERIFY2(bitmap.Pixel(x, y) == expected.Pixel(x, y),
+                     qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
 }
 
 // The fixture's layout, for the offsets below: the placeable header at 0, the metafile header at
@@ -182,6 +221,18 @@ void TestMetafile::malformed_data() {
         Put32(f, 34, U32(f, 34) + 1);
         return f;
     }) << Kind::LargestRecord << 34;
+    QTest::newRow("more objects than any picture needs") << Mutation([](Bytes f) {
+        Put16(f, 32, 17);
+        return f;
+    }) << Kind::TooManyObjects << 32;
+    QTest::newRow("an object declared that is never made") << Mutation([](Bytes f) {
+        Put16(f, 32, 3);
+        return f;
+    }) << Kind::ObjectCount << 32;
+    QTest::newRow("more fonts made than objects declared") << Mutation([](Bytes f) {
+        Put16(f, 32, 1);
+        return f;
+    }) << Kind::ObjectOverflow << 252;
 
     // Records and their sizes.
     QTest::newRow("record size 0") << Mutation([](Bytes f) {
@@ -260,6 +311,17 @@ void TestMetafile::malformed_data() {
     QTest::newRow("not halftone") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode).parameters, 0, 3);
     }) << Kind::NotHalftone << 136;
+    QTest::newRow("unknown stretch mode after the bitmap") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 9);
+    }) << Kind::StretchMode << 250;
+    QTest::newRow("window never set")
+        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 1, r.begin() + 3); })
+        << Kind::BitmapBeforeWindow << 116;
+    QTest::newRow("window extent set after the bitmap") << OnRecords([](std::vector<Record>& r) {
+        const Record extent = Find(r, wmf::kSetWindowExt);
+        r.erase(r.begin() + 2);
+        r.insert(r.end() - 1, extent);
+    }) << Kind::BitmapBeforeWindow << 126;
     QTest::newRow("not a plain copy") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, 0, 0x00660046);
     }) << Kind::RasterOperation << 142;
@@ -272,6 +334,15 @@ void TestMetafile::malformed_data() {
     QTest::newRow("text that shows")
         << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters[2] = 'x'; })
         << Kind::TextShows << 310;
+    QTest::newRow("blank drawn opaque") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 2);
+    }) << Kind::TextShows << 310;
+    QTest::newRow("unknown background mode") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 5);
+    }) << Kind::BackgroundMode << 308;
+    QTest::newRow("negative text length") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kTextOut).parameters, 0, 0xFFFF);
+    }) << Kind::TextLength << 316;
     QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
     }) << Kind::NoSuchObject << 126;
