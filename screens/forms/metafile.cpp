@@ -337,7 +337,6 @@ void ReadRecord(std::uint16_t function, Reader& in, std::size_t recordStart, Met
                 state.backgroundMode != wmf::kTransparent) {
                 Fail(Kind::TextShows, recordStart, "text other than a blank drawn transparently");
             }
-            ++picture.blankTexts;
             return;
         }
         case wmf::kStretchDib: {
@@ -379,10 +378,6 @@ void ReadRecord(std::uint16_t function, Reader& in, std::size_t recordStart, Met
             }
             picture.bitmap = ReadDib(in, sourceWidth, sourceHeight, sourceAt);
             state.bitmapDrawn = true;
-            picture.windowOriginX = state.origin->x;
-            picture.windowOriginY = state.origin->y;
-            picture.windowExtentX = state.extent->x;
-            picture.windowExtentY = state.extent->y;
             return;
         }
         default:
@@ -398,10 +393,10 @@ Metafile ReadMetafile(std::span<const std::uint8_t> file) {
     Reader in(file, 0, Kind::Truncated);
     ReadPlaceableHeader(in, picture);
     const Declared declared = ReadMetaHeader(in);
-    picture.objectCount = int(declared.objects);
 
     DrawingState state;
     state.objectInUse.assign(declared.objects, false);
+    std::uint32_t largestRecord = 0;
     while (true) {
         const std::size_t recordStart = in.Offset();
         if (in.Left() == 0) {
@@ -416,8 +411,7 @@ Metafile ReadMetafile(std::span<const std::uint8_t> file) {
                  "record size " + std::to_string(words) + " words does not fit in the " +
                      std::to_string(in.Left() + kRecordHeaderBytes) + " bytes left");
         }
-        picture.largestRecordWords = std::max(picture.largestRecordWords, words);
-        picture.functions.push_back(function);
+        largestRecord = std::max(largestRecord, words);
         const std::size_t parametersAt = in.Offset();
         Reader parameters(in.Bytes(std::size_t(words) * 2 - kRecordHeaderBytes, "the record"),
                           parametersAt, Kind::RecordTooShort);
@@ -438,10 +432,10 @@ Metafile ReadMetafile(std::span<const std::uint8_t> file) {
     if (!state.bitmapDrawn) {
         Fail(Kind::NoBitmap, file.size(), "the picture has no bitmap");
     }
-    if (declared.largestRecord != picture.largestRecordWords) {
+    if (declared.largestRecord != largestRecord) {
         Fail(Kind::LargestRecord, declared.largestRecordAt,
              "declared largest record " + std::to_string(declared.largestRecord) +
-                 " words is not the largest, " + std::to_string(picture.largestRecordWords));
+                 " words is not the largest, " + std::to_string(largestRecord));
     }
     if (declared.objects != state.mostObjectsInUse) {
         Fail(Kind::ObjectCount, declared.objectsAt,

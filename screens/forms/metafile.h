@@ -154,14 +154,6 @@ inline std::uint16_t PlaceableChecksum(std::span<const std::uint8_t, 20> header)
 struct Metafile {
     int widthTwips = 0;  // the natural size: the bounding box at 1440 units to the inch
     int heightTwips = 0;
-    int windowOriginX = 0;
-    int windowOriginY = 0;
-    int windowExtentX = 0;
-    int windowExtentY = 0;
-    int objectCount = 0;
-    std::uint32_t largestRecordWords = 0;
-    std::vector<std::uint16_t> functions;  // every record's function, in order, the end record last
-    int blankTexts = 0;                    // blanks drawn transparently, which show nothing
     MonoBitmap bitmap;
 };
 
