@@ -20,7 +20,7 @@ public:
     // The check that failed.
     enum class Kind {
         // The file as a whole and its two headers.
-        Truncated,  // the file ends inside a header
+        Truncated,  // the file ends inside a header or a record header
         NotPlaceable,
         Handle,
         BoundingBox,
