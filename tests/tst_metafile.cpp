@@ -9,25 +9,31 @@
 #include "tools/metafile_writer.h"
 
 using Bytes = std::vector<std::uint8_t>;
+using Kind = forms::MetafileError::Kind;
 namespace wmf = forms::wmf;
 
 namespace {
 
-// A small valid picture: a 16 x 8 bitmap, half black, half white, with a blank drawn.
+// The bitmap of the fixture: 16 x 8, white above a slope from the top left corner, so that rows
+// or pixels read in the wrong order show.
+forms::MonoBitmap FixtureBitmap() {
+    forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(16, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            bitmap.Set(x, y, x > 2 * y);
+        }
+    }
+    bitmap.grey = {0, 255};
+    bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = 11811;
+    return bitmap;
+}
+
+// A small valid picture of that bitmap, with a blank drawn.
 Bytes ValidPicture() {
     pictures::PictureSpec picture;
     picture.widthTwips = 240;
     picture.heightTwips = 120;
-    forms::MonoBitmap& bitmap = picture.bitmap;
-    bitmap.width = 16;
-    bitmap.height = 8;
-    bitmap.stride = 4;
-    bitmap.bits.assign(32, 0);
-    for (int y = 0; y < 8; ++y) {
-        bitmap.bits[std::size_t(y) * 4] = 0xFF;  // the left half white
-    }
-    bitmap.grey = {0, 255};
-    bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = 11811;
+    picture.bitmap = FixtureBitmap();
     picture.blankText = true;
     picture.comment = "fixture";
     return pictures::WriteMetafile(picture);
@@ -53,11 +59,7 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 }
 
 void FixChecksum(Bytes& file) {
-    unsigned checksum = 0;
-    for (std::size_t at = 0; at < 20; at += 2) {
-        checksum ^= unsigned(file[at] | file[at + 1] << 8);
-    }
-    Put16(file, 20, checksum);
+    Put16(file, 20, wmf::PlaceableChecksum(std::span(file).first<20>()));
 }
 
 std::vector<Record> Split(const Bytes& file) {
@@ -89,17 +91,19 @@ Bytes Join(const Bytes& original, const std::vector<Record>& records) {
     return file;
 }
 
-Record& Find(std::vector<Record>& records, std::uint16_t function) {
+// The record with that function, the first or a later one.
+Record& Find(std::vector<Record>& records, std::uint16_t function, int skip = 0) {
     for (Record& record : records) {
-        if (record.function == function) {
+        if (record.function == function && skip-- == 0) {
             return record;
         }
     }
     qFatal("no record %04x", function);
 }
 
-// Offset of the bitmap header inside a StretchDIB record's parameters.
+// Offsets inside a StretchDIB record's parameters: the bitmap header, the rows of a 1-bit bitmap.
 constexpr std::size_t kDib = 22;
+constexpr std::size_t kRows = kDib + 40 + 8;
 
 using Mutation = std::function<Bytes(Bytes)>;
 
@@ -111,14 +115,31 @@ Mutation OnRecords(std::function<void(std::vector<Record>&)> change) {
     };
 }
 
+// The same bitmap with its rows stored top down, which a negative height says.
+Bytes RowsTopDown(Bytes file) {
+    return OnRecords([](std::vector<Record>& r) {
+        Bytes& p = Find(r, wmf::kStretchDib).parameters;
+        const int height = int(U32(p, kDib + 8));
+        Put32(p, kDib + 8, std::uint32_t(-height));
+        const auto stride = std::ptrdiff_t(forms::MonoBitmap::StrideFor(int(U32(p, kDib + 4))));
+        const auto rows = p.begin() + kRows;
+        for (int row = 0; row < height / 2; ++row) {
+            std::swap_ranges(rows + row * stride, rows + (row + 1) * stride,
+                             rows + (height - 1 - row) * stride);
+        }
+    })(std::move(file));
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Mutation)
+Q_DECLARE_METATYPE(Kind)
 
 class TestMetafile : public QObject {
     Q_OBJECT
 
 private slots:
+    void validPictureReads_data();
     void validPictureReads();
     void malformed_data();
     void malformed();
@@ -128,134 +149,218 @@ private slots:
     void halftoneOfAWholePictureIsAnAreaAverage();
 };
 
-void TestMetafile::validPictureReads() {
-    const forms::Metafile picture = forms::ReadMetafile(ValidPicture());
-    QCOMPARE(picture.widthTwips, 240);
-    QCOMPARE(picture.heightTwips, 120);
-    QCOMPARE(picture.windowExtentX, 100);
-    QCOMPARE(picture.windowExtentY, 50);
-    QCOMPARE(picture.bitmap.width, 16);
-    QCOMPARE(picture.bitmap.height, 8);
-    QCOMPARE(picture.bitmap.Pixel(0, 0), true);
-    QCOMPARE(picture.bitmap.Pixel(8, 7), false);
-    QCOMPARE(picture.blankTexts, 1);
-    QCOMPARE(picture.functions.back(), std::uint16_t(wmf::kEof));
+void TestMetafile::validPictureReads_data() {
+    QTest::addColumn<Mutation>("mutate");
+    QTest::newRow("as written, rows bottom up") << Mutation([](Bytes f) { return f; });
+    QTest::newRow("rows top down") << Mutation(RowsTopDown);
+    QTest::newRow("image size left out") << OnRecords(
+        [](std::vector<Record>& r) { Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 0); });
 }
 
+void TestMetafile::validPictureReads() {
+    QFETCH(Mutation, mutate);
+    const forms::Metafile picture = forms::ReadMetafile(mutate(ValidPicture()));
+    QCOMPARE(picture.widthTwips, 240);
+    QCOMPARE(picture.heightTwips, 120);
+    const forms::MonoBitmap& bitmap = picture.bitmap;
+    const forms::MonoBitmap expected = FixtureBitmap();
+    QCOMPARE(bitmap.width, expected.width);
+    QCOMPARE(bitmap.height, expected.height);
+    QCOMPARE(bitmap.stride, expected.stride);
+    QCOMPARE(bitmap.grey, expected.grey);
+    QCOMPARE(bitmap.xPixelsPerMetre, expected.xPixelsPerMetre);
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            QVERIFY2(bitmap.Pixel(x, y) == expected.Pixel(x, y),
+                     qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+// The fixture's layout, for the offsets below: the placeable header at 0, the metafile header at
+// 22, then the records: comment 40, window origin 58, window extent 68, font 78, select 120,
+// halftone 128, bitmap 136 (its bitmap header at 164, colour table 204, rows 212), black on white
+// 244, font 252, select 294, transparent 302, blank 310, comment 324, end 348; 354 bytes in all.
 void TestMetafile::malformed_data() {
     QTest::addColumn<Mutation>("mutate");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("offset");
 
-    QTest::newRow("empty") << Mutation([](Bytes) { return Bytes(); })
-                           << "offset 0: the placeable header needs 22 bytes, only 0 are left";
+    // The headers.
+    QTest::newRow("empty") << Mutation([](Bytes) { return Bytes(); }) << Kind::Truncated << 0;
+    QTest::newRow("truncated in the placeable header") << Mutation([](Bytes f) {
+        f.resize(15);
+        return f;
+    }) << Kind::Truncated << 0;
     QTest::newRow("wrong key") << Mutation([](Bytes f) {
         f[0] ^= 1;
         return f;
-    }) << "offset 0: not a placeable metafile (key 0x9AC6CDD6)";
-    QTest::newRow("bad checksum") << Mutation([](Bytes f) {
-        f[20] ^= 1;
-        return f;
-    }) << "offset 20: the checksum does not match the header";
+    }) << Kind::NotPlaceable << 0;
     QTest::newRow("empty bounding box") << Mutation([](Bytes f) {
         Put16(f, 10, 0);
         FixChecksum(f);
         return f;
-    }) << "offset 6: the bounding box 0,0,0,120 does not start at 0,0 with a positive size";
-    QTest::newRow("truncated in the placeable header") << Mutation([](Bytes f) {
-        f.resize(15);
+    }) << Kind::BoundingBox << 6;
+    QTest::newRow("bad checksum") << Mutation([](Bytes f) {
+        f[20] ^= 1;
         return f;
-    }) << "offset 0: the placeable header needs 22 bytes, only 15 are left";
+    }) << Kind::Checksum << 20;
     QTest::newRow("truncated in the metafile header") << Mutation([](Bytes f) {
         f.resize(30);
         return f;
-    }) << "offset 22: the metafile header needs 18 bytes, only 8 are left";
+    }) << Kind::Truncated << 22;
     QTest::newRow("disk metafile") << Mutation([](Bytes f) {
         Put16(f, 22, 2);
         return f;
-    }) << "offset 22: metafile type 2 is not 1 (memory)";
+    }) << Kind::MetafileType << 22;
     QTest::newRow("truncated in the records") << Mutation([](Bytes f) {
         f.resize(f.size() - 10);
         return f;
-    }) << "does not match the";
+    }) << Kind::FileSize << 28;
+    QTest::newRow("wrong largest record") << Mutation([](Bytes f) {
+        Put32(f, 34, U32(f, 34) + 1);
+        return f;
+    }) << Kind::LargestRecord << 34;
+    QTest::newRow("more objects than any picture needs") << Mutation([](Bytes f) {
+        Put16(f, 32, 17);
+        return f;
+    }) << Kind::TooManyObjects << 32;
+    QTest::newRow("an object declared that is never made") << Mutation([](Bytes f) {
+        Put16(f, 32, 3);
+        return f;
+    }) << Kind::ObjectCount << 32;
+    QTest::newRow("more fonts made than objects declared") << Mutation([](Bytes f) {
+        Put16(f, 32, 1);
+        return f;
+    }) << Kind::ObjectOverflow << 252;
+
+    // Records and their sizes.
     QTest::newRow("record size 0") << Mutation([](Bytes f) {
         Put32(f, 40, 0);
         return f;
-    }) << "offset 40: record size 0 words does not fit";
+    }) << Kind::RecordSize << 40;
     QTest::newRow("record past the end") << Mutation([](Bytes f) {
         Put32(f, 40, 0x7FFFFFFF);
         return f;
-    }) << "offset 40: record size 2147483647 words does not fit";
-    QTest::newRow("no end record") << OnRecords([](std::vector<Record>& r) { r.pop_back(); })
-                                   << "the file ends without an end record";
+    }) << Kind::RecordSize << 40;
+    QTest::newRow("no end record")
+        << OnRecords([](std::vector<Record>& r) { r.pop_back(); }) << Kind::NoEndRecord << 348;
     QTest::newRow("bytes after the end") << Mutation([](Bytes f) {
         f.push_back(0);
         f.push_back(0);
         Put32(f, 28, U32(f, 28) + 1);
         return f;
-    }) << "2 bytes follow the end record";
-    QTest::newRow("wrong largest record") << Mutation([](Bytes f) {
-        Put32(f, 34, U32(f, 34) + 1);
-        return f;
-    }) << "offset 34: declared largest record";
-    QTest::newRow("unknown record") << OnRecords([](std::vector<Record>& r) {
-        r.insert(r.begin(), Record{0x0419, Bytes(4)});
-    }) << "record function 0x0419 is not one this reader draws";
-    QTest::newRow("escape that is no comment")
-        << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 0, 0x0001); })
-        << "escape 0x0001 is not a comment";
-    QTest::newRow("comment longer than its record")
-        << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 2, 5000); })
-        << "the comment needs 5000 bytes";
-    QTest::newRow("8 bits per pixel") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, kDib + 14, 8);
-    }) << "the bitmap has 8 bits per pixel, not 1";
-    QTest::newRow("lying image size") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 999);
-    }) << "image size 999 does not match 32 bytes of rows";
-    QTest::newRow("huge bitmap") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 100000);
-    }) << "bitmap size 100000 x 8 is outside 1 to 16384";
+    }) << Kind::AfterEnd << 354;
+    QTest::newRow("end record with a parameter")
+        << OnRecords([](std::vector<Record>& r) { r.back().parameters = Bytes(2); })
+        << Kind::RecordTooLong << 354;
+    QTest::newRow("window origin with a word more") << OnRecords([](std::vector<Record>& r) {
+        Find(r, wmf::kSetWindowOrg).parameters.resize(6);
+    }) << Kind::RecordTooLong << 68;
+    QTest::newRow("window extent a word short") << OnRecords([](std::vector<Record>& r) {
+        Find(r, wmf::kSetWindowExt).parameters.resize(2);
+    }) << Kind::RecordTooShort << 76;
+    QTest::newRow("font with a word more") << OnRecords([](std::vector<Record>& r) {
+        Find(r, wmf::kCreateFontIndirect).parameters.resize(38);
+    }) << Kind::RecordTooLong << 120;
+    QTest::newRow("face name without its zero") << OnRecords([](std::vector<Record>& r) {
+        Bytes& font = Find(r, wmf::kCreateFontIndirect).parameters;
+        std::fill(font.begin() + 18, font.end(), 'x');
+    }) << Kind::FaceName << 102;
+    QTest::newRow("bitmap with a word after its rows") << OnRecords([](std::vector<Record>& r) {
+        Bytes& p = Find(r, wmf::kStretchDib).parameters;
+        p.resize(p.size() + 2);
+    }) << Kind::RecordTooLong << 244;
     QTest::newRow("rows missing") << OnRecords([](std::vector<Record>& r) {
         Bytes& p = Find(r, wmf::kStretchDib).parameters;
         p.resize(p.size() - 8);
-    }) << "the bitmap's rows needs 32 bytes, only 24 are left";
+    }) << Kind::RecordTooShort << 212;
+    QTest::newRow("comment longer than its record")
+        << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 2, 5000); })
+        << Kind::RecordTooShort << 50;
+    QTest::newRow("text a word short")
+        << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters.resize(6); })
+        << Kind::RecordTooShort << 322;
+    QTest::newRow("unknown record") << OnRecords([](std::vector<Record>& r) {
+        r.insert(r.begin(), Record{0x0419, Bytes(4)});
+    }) << Kind::UnknownRecord << 40;
+    QTest::newRow("escape that is no comment")
+        << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 0, 0x0001); })
+        << Kind::Escape << 46;
+
+    // The bitmap.
+    QTest::newRow("8 bits per pixel") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, kDib + 14, 8);
+    }) << Kind::BitsPerPixel << 178;
+    QTest::newRow("lying image size") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 999);
+    }) << Kind::ImageSize << 184;
+    QTest::newRow("huge bitmap") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 100000);
+    }) << Kind::BitmapSize << 168;
     QTest::newRow("colour table") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kStretchDib).parameters[kDib + 40] = 7;
-    }) << "colour table entry is not a grey";
+    }) << Kind::NotGrey << 204;
     QTest::newRow("two bitmaps") << OnRecords([](std::vector<Record>& r) {
         const Record dib = Find(r, wmf::kStretchDib);
         r.insert(r.end() - 1, dib);
-    }) << "a second bitmap";
+    }) << Kind::SecondBitmap << 348;
     QTest::newRow("part of the window") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 14, 10);
-    }) << "the bitmap does not cover the whole window";
+    }) << Kind::BitmapOutsideWindow << 156;
     QTest::newRow("not halftone") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode).parameters, 0, 3);
-    }) << "the bitmap is not stretched in halftone mode";
+    }) << Kind::NotHalftone << 136;
+    QTest::newRow("unknown stretch mode after the bitmap") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 9);
+    }) << Kind::StretchMode << 250;
+    QTest::newRow("window never set")
+        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 1, r.begin() + 3); })
+        << Kind::BitmapBeforeWindow << 116;
+    QTest::newRow("window extent set after the bitmap") << OnRecords([](std::vector<Record>& r) {
+        const Record extent = Find(r, wmf::kSetWindowExt);
+        r.erase(r.begin() + 2);
+        r.insert(r.end() - 1, extent);
+    }) << Kind::BitmapBeforeWindow << 126;
     QTest::newRow("not a plain copy") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, 0, 0x00660046);
-    }) << "raster operation 0x00660046 is not a plain copy";
-    QTest::newRow("text that shows")
-        << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters[2] = 'x'; })
-        << "text other than a blank drawn transparently";
-    QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
-    }) << "object 7 does not exist";
+    }) << Kind::RasterOperation << 142;
     QTest::newRow("no bitmap") << OnRecords([](std::vector<Record>& r) {
         r.erase(std::find_if(r.begin(), r.end(),
                              [](const Record& x) { return x.function == wmf::kStretchDib; }));
-    }) << "the picture has no bitmap";
+    }) << Kind::NoBitmap << 246;
+
+    // Objects and text.
+    QTest::newRow("text that shows")
+        << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters[2] = 'x'; })
+        << Kind::TextShows << 310;
+    QTest::newRow("blank drawn opaque") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 2);
+    }) << Kind::TextShows << 310;
+    QTest::newRow("unknown background mode") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 5);
+    }) << Kind::BackgroundMode << 308;
+    QTest::newRow("negative text length") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kTextOut).parameters, 0, 0xFFFF);
+    }) << Kind::TextLength << 316;
+    QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
+    }) << Kind::NoSuchObject << 126;
 }
 
 void TestMetafile::malformed() {
     QFETCH(Mutation, mutate);
-    QFETCH(QString, message);
+    QFETCH(Kind, kind);
+    QFETCH(int, offset);
     const Bytes file = mutate(ValidPicture());
     try {
         forms::ReadMetafile(file);
         QFAIL("the picture was accepted");
     } catch (const forms::MetafileError& error) {
-        QVERIFY2(QString(error.what()).contains(message), error.what());
+        QVERIFY2(error.kind() == kind, error.what());
+        QCOMPARE(error.offset(), std::size_t(offset));
+        QVERIFY2(QString(error.what()).startsWith(QString("offset %1: ").arg(offset)),
+                 error.what());
     }
 }
 
@@ -293,17 +398,10 @@ void TestMetafile::halftone() {
     QFETCH(double, toWidth);
     QFETCH(double, toHeight);
     QFETCH(QList<int>, expected);
-    forms::MonoBitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = height;
-    bitmap.stride = 4;
-    bitmap.bits.assign(std::size_t(4 * height), 0);
+    forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(width, height);
     bitmap.grey = {0, 255};
     for (int i = 0; i < pixels.size(); ++i) {
-        if (pixels[i] == '.') {
-            bitmap.bits[std::size_t(i / width * 4 + i % width / 8)] |=
-                std::uint8_t(0x80 >> (i % width % 8));
-        }
+        bitmap.Set(i % width, i / width, pixels[i] == '.');
     }
     const forms::GreyImage image = forms::Halftone(bitmap, toWidth, toHeight);
     QList<int> actual;
@@ -330,11 +428,8 @@ void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
     forms::MonoBitmap bitmap;
     int widthTwips = 8460, heightTwips = 1983;
     if (question == 0) {
-        bitmap.width = 1238;
-        bitmap.height = 265;
-        bitmap.stride = (1238 + 31) / 32 * 4;
+        bitmap = forms::MonoBitmap::OfSize(1238, 265);
         bitmap.grey = {0, 255};
-        bitmap.bits.resize(std::size_t(bitmap.stride) * 265);
         std::uint32_t seed = 12345;
         for (std::uint8_t& byte : bitmap.bits) {
             seed = seed * 1664525u + 1013904223u;

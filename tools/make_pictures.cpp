@@ -143,20 +143,13 @@ QImage Render(const Item& item) {
 }
 
 forms::MonoBitmap Threshold(const QImage& page) {
-    forms::MonoBitmap bitmap;
-    bitmap.width = page.width();
-    bitmap.height = page.height();
-    bitmap.stride = (bitmap.width + 31) / 32 * 4;
-    bitmap.bits.assign(std::size_t(bitmap.stride) * std::size_t(bitmap.height), 0);
+    forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(page.width(), page.height());
     bitmap.grey = {0, 255};  // value 0 black, 1 white
     bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = kPixelsPerMetre;
     for (int y = 0; y < bitmap.height; ++y) {
         const uchar* line = page.constScanLine(y);
         for (int x = 0; x < bitmap.width; ++x) {
-            if (line[x] >= 128) {
-                bitmap.bits[std::size_t(y) * std::size_t(bitmap.stride) + std::size_t(x / 8)] |=
-                    std::uint8_t(0x80 >> (x % 8));
-            }
+            bitmap.Set(x, y, line[x] >= 128);
         }
     }
     return bitmap;

@@ -152,11 +152,7 @@ std::vector<std::uint8_t> WriteMetafile(const PictureSpec& picture) {
     file.U16(unsigned(picture.heightTwips));
     file.U16(1440);
     file.U32(0);
-    std::uint16_t checksum = 0;
-    for (std::size_t at = 0; at < 20; at += 2) {
-        checksum ^= std::uint16_t(file.data[at] | file.data[at + 1] << 8);
-    }
-    file.U16(checksum);
+    file.U16(wmf::PlaceableChecksum(std::span(file.data).first<20>()));
 
     file.U16(1);  // memory metafile
     file.U16(9);

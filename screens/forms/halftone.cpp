@@ -9,8 +9,8 @@ namespace forms {
 namespace {
 
 // Each byte of a row as its eight pixels, leftmost first, 1 where the pixel has the value 0:
-// the ink of a scanned page. Rows are summed eight pixels at a time, which the compiler turns
-// into vector arithmetic, and bytes with no ink are skipped: most of a page is paper.
+// the ink of a scanned page. Rows are summed a byte, eight pixels, at a time, and bytes with no
+// ink are skipped: most of a page is paper.
 using EightPixels = std::array<float, 8>;
 const std::array<EightPixels, 256> kInkOfByte = [] {
     std::array<EightPixels, 256> table{};
@@ -37,8 +37,8 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
     const double scaleY = bitmap.height / height;
 
     // Across, every target column takes the same number of source pixels, from its first one
-    // on, each weighted by how much of it the column covers (zero past the column's end). A
-    // fixed count keeps the inner loop free of branches the processor cannot foresee.
+    // on, each weighted by how much of it the column covers (zero past the column's end). With
+    // a fixed count the inner loop ends after the same number of steps in every column.
     const std::size_t taps = std::size_t(std::ceil(scaleX)) + 1;
     std::vector<int> firstPixel(std::size_t(image.width));
     std::vector<float> weights(std::size_t(image.width) * taps, 0.0f);
@@ -121,8 +121,7 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
                 for (std::size_t tap = 0; tap < taps; ++tap) {
                     sum += weight[tap] * pixel[tap];
                 }
-                // min and max rather than a clamp: they compile to no branches.
-                const float grey = std::min(std::max(paper + sum * darken, 0.0f), 255.0f);
+                const float grey = std::clamp(paper + sum * darken, 0.0f, 255.0f);
                 out[column] = std::uint8_t(grey + 0.5f);
             }
         }

@@ -1,26 +1,40 @@
 // libFuzzer target: any bytes given to the picture reader either read as a picture that can be
-// drawn, or are rejected with a MetafileError. Anything else (a crash, a sanitizer report, an
-// exception of another kind) is a fault.
+// drawn, or are rejected with a MetafileError. A picture read is reduced to its natural size and
+// each pixel compared with the exact area average. Anything else (a crash, a sanitizer report, an
+// exception of another kind, a pixel more than one grey level off) is a fault.
 
+#include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "screens/forms/halftone.h"
 #include "screens/forms/metafile.h"
+#include "tests/exact_average.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const forms::Metafile picture = forms::ReadMetafile(std::span(data, size));
-        // Reducing a full-size scan takes milliseconds under the sanitizers; the small pictures
-        // the fuzzer makes reach the same code far more often.
-        if (std::size_t(picture.bitmap.width) * std::size_t(picture.bitmap.height) > 65536) {
+        // The exact average costs about one step per source pixel and one per target pixel, and
+        // runs under the sanitizers: the small pictures the fuzzer makes reach the same code far
+        // more often than a full-size scan would.
+        const forms::MonoBitmap& bitmap = picture.bitmap;
+        const double width = picture.widthTwips / 15.0, height = picture.heightTwips / 15.0;
+        if (double(bitmap.width) * bitmap.height > 65536 || width * height > 65536) {
             return 0;
         }
-        const forms::GreyImage image =
-            forms::Halftone(picture.bitmap, picture.widthTwips / 15.0, picture.heightTwips / 15.0);
-        if (image.pixels.size() != std::size_t(image.width) * std::size_t(image.height)) {
-            std::abort();
+        const forms::GreyImage image = forms::Halftone(bitmap, width, height);
+        const double scaleX = bitmap.width / width, scaleY = bitmap.height / height;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const double exact = yardstick::ExactAverage(bitmap, scaleX, scaleY, x, y);
+                if (std::abs(int(image.At(x, y)) - int(std::lround(exact))) > 1) {
+                    std::fprintf(stderr, "pixel %d,%d of %d x %d is %d, the area average %.3f\n", x,
+                                 y, image.width, image.height, image.At(x, y), exact);
+                    std::abort();
+                }
+            }
         }
     } catch (const forms::MetafileError&) {
     }
