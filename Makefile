@@ -6,8 +6,10 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
+SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o -name '*.h'))
 
-.PHONY: all setup configure build run test test-asan package bench fuzz screenshots pictures clean
+.PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
+        pictures clean
 
 all: build
 
@@ -31,13 +33,25 @@ run: build
 FUZZ_SECONDS ?= 300
 fuzz: setup
 	@[ -f build-fuzz/CMakeCache.txt ] || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
-	  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMECHANICS_FUZZ=ON
-	@cmake --build build-fuzz --parallel $(JOBS)
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake -S . -B build-fuzz -DMECHANICS_FUZZ=ON -DMECHANICS_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz --parallel $(JOBS) --target fuzz_metafile
 	@mkdir -p fuzz-corpus && cp -n assets/*.wmf tests/fuzz/seeds/*.wmf fuzz-corpus/
 	build-fuzz/tests/fuzz/fuzz_metafile -max_total_time=$(FUZZ_SECONDS) -max_len=100000 \
 	  -rss_limit_mb=4096 -print_final_stats=1 fuzz-corpus
 
-test: package
+# Every C++ file as .clang-format lays it out, by the clang-format that setup installs. Each file
+# is compared with the formatter's output: its --dry-run reports namespaces with Cyrillic names
+# that it would leave as they are.
+format-check: setup
+	@unformatted=; for f in $(SOURCES); do \
+	  clang-format-14 "$$f" | cmp -s - "$$f" || unformatted="$$unformatted $$f"; done; \
+	if [ -n "$$unformatted" ]; then \
+	  echo "format-check: not as .clang-format lays them out (clang-format-14 -i):$$unformatted"; \
+	  exit 1; fi
+	@echo "format-check: $(words $(SOURCES)) files as .clang-format lays them out"
+
+test: package format-check
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
@@ -51,7 +65,8 @@ test-asan:
 # Benchmarks on a Release build; writes docs/benchmarks.md.
 bench: setup
 	@[ -f build-bench/CMakeCache.txt ] || cmake -S . -B build-bench -G "$(GENERATOR)" \
-	  -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF
+	  -DCMAKE_BUILD_TYPE=Release
+	@cmake -S . -B build-bench -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-bench --parallel $(JOBS)
 	/usr/bin/python3 bench/run_bench.py --build build-bench --out docs/benchmarks.md
 
@@ -61,10 +76,13 @@ package: build
 
 # The question pictures are committed; this writes them anew from their items.
 pictures: configure
+	@cmake -S . -B $(BUILD) -DMECHANICS_BUILD_TOOLS=ON >/dev/null
 	@cmake --build $(BUILD) --target make_pictures
 	$(BUILD)/tools/make_pictures assets
 
-screenshots: build
+screenshots: configure
+	@cmake -S . -B $(BUILD) -DMECHANICS_BUILD_TOOLS=ON >/dev/null
+	@cmake --build $(BUILD) --target screenshots
 	$(BUILD)/tools/screenshots docs/screenshots
 
 clean:

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cstring>
 #include <unistd.h>
+#include <cstring>
 
 #include "paint_watch.h"
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "screens/forms/conversions.h"
-#include "screens/forms/halftone.h"
-#include "screens/forms/metafile.h"
-#include "tests/exact_average.h"
+#include "conversions.h"
+#include "exact_average.h"
+#include "halftone.h"
+#include "metafile.h"
+#include "units.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ const forms::Metafile& Picture(int question) {
 }
 
 double NaturalWidth(const forms::Metafile& m) {
-    return m.widthTwips / 15.0;
+    return forms::TwipsToExactPixels(m.widthTwips);
 }
 double NaturalHeight(const forms::Metafile& m) {
-    return m.heightTwips / 15.0;
+    return forms::TwipsToExactPixels(m.heightTwips);
 }
 
 template <typename GreyAt>

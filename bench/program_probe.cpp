@@ -5,12 +5,13 @@
 
 #include <QPushButton>
 
-#include <cstring>
 #include <unistd.h>
+#include <cstring>
 
 #include "paint_watch.h"
-#include "screens/forms/runtime.h"
-#include "screens/screen_references.h"
+#include "program.h"
+#include "runtime.h"
+#include "screen_references.h"
 
 namespace {
 
@@ -53,5 +54,5 @@ Q_COREAPP_STARTUP_FUNCTION(AttachStopwatch)
 
 int main(int argc, char** argv) {
     g_walk = argc > 1 && std::strcmp(argv[1], "walk") == 0;
-    forms::Start(forms::Program{"mechanics-test", AllScreens(), &Form(1)});
+    forms::Start(MechanicsTest());
 }

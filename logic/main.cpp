@@ -1,6 +1,6 @@
-#include "screens/forms/forms.h"
-#include "screens/screen_references.h"
+#include "forms.h"
+#include "program.h"
 
 int main() {
-    forms::Start(forms::Program{"mechanics-test", AllScreens(), &Form(1)});
+    forms::Start(MechanicsTest());
 }

@@ -1,8 +1,8 @@
 #include "scoring.h"
 
 #include "answer_key.h"
+#include "conversions.h"
 #include "module1.h"
-#include "screens/forms/conversions.h"
 
 void ScoreAnswer(int question, std::string_view answer) {
     if (question == 1) {

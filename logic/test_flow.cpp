@@ -1,12 +1,10 @@
 #include "test_flow.h"
 
 #include "scoring.h"
-#include "screens/screen_references.h"
 
-void NextAction(int question) {
-    forms::Screen& current = Form(question);
-    ScoreAnswer(question, current.Text("Text1"));
+void NextAction(int question, TestScreens& screens) {
+    ScoreAnswer(question, screens.AnswerText(question));
     // In this order: the next screen appears only once this one is gone.
-    current.Hide();
-    Form(question + 1).Show();
+    screens.Hide(question);
+    screens.Show(question + 1);
 }

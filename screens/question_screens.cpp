@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "forms/forms.h"
-#include "logic/test_flow.h"
+#include "answer_key.h"
+#include "forms.h"
+#include "next_action.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ forms::ScreenDescription QuestionScreen(int question) {
         {.name = "Image1",
          .kind = ControlKind::PictureFrame,
          .rect = At(layout.image1, layout.image1Size),
-         .picture = "question" + number},
+         .picture = ":/pictures/question" + number + ".wmf"},
         {.name = "Label3",
          .kind = ControlKind::Label,
          .rect = At(layout.label3, {1935, 615}),
@@ -114,7 +115,7 @@ forms::ScreenDescription QuestionScreen(int question) {
          .kind = ControlKind::PushButton,
          .rect = At(layout.command1, {1695, 495}),
          .text = "Дальше",
-         .click = [question] { NextAction(question); }},
+         .click = [question] { NextClick(question); }},
     };
     for (forms::ControlDescription& control : screen.controls) {
         if (control.kind != ControlKind::PictureFrame) {

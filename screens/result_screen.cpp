@@ -1,7 +1,7 @@
 #include "result_screen.h"
 
-#include "forms/conversions.h"
-#include "logic/module1.h"
+#include "conversions.h"
+#include "module1.h"
 #include "screen_references.h"
 
 using forms::ControlKind;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/description.h"
+#include "description.h"
 
 // Form11, which shows the number of correct answers once its button is pressed.
 forms::ScreenDescription ResultScreen();

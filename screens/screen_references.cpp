@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_key.h"
 #include "question_screens.h"
 #include "result_screen.h"
 

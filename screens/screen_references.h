@@ -2,10 +2,11 @@
 
 #include <span>
 
-#include "forms/forms.h"
+#include "forms.h"
 
 // The program-wide reference to screen `number`: Form1 to Form10 ask the questions, Form11 shows
-// the result. Each reference is empty until its screen is first shown or hidden.
+// the result. Each reference is empty until its screen is first used (shown, hidden, or a
+// control of it read or set), which creates it.
 forms::Screen& Form(int number);
 
 // All eleven, Form1 first.

@@ -10,8 +10,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include "screens/forms/runtime.h"
-#include "screens/screen_references.h"
+#include "program.h"
+#include "runtime.h"
+#include "screen_references.h"
 
 namespace driver {
 
@@ -81,6 +82,11 @@ inline QWidget* Focused() {
 
 inline QString FocusedName() {
     return Focused() == nullptr ? QString() : Focused()->objectName();
+}
+
+// The runtime made ready for the program, as its start routine does; once per test program.
+inline void Prepare() {
+    forms::Prepare(MechanicsTest());
 }
 
 // Forgets every window, as a new run of the program would start.

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "screens/forms/runtime.h"
+#include "runtime.h"
 
 int main(int argc, char** argv) {
     using forms::ControlKind;

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "screens/forms/conversions.h"
+#include "conversions.h"
+#include "units.h"
 
 class TestConversions : public QObject {
     Q_OBJECT
@@ -14,6 +15,10 @@ private slots:
     void longZeroPaddedNumberKeepsItsValue();
     void integerToText_data();
     void integerToText();
+    void twipsToPixels_data();
+    void twipsToPixels();
+    void pointsToPixels_data();
+    void pointsToPixels();
 };
 
 void TestConversions::textToNumber_data() {
@@ -85,6 +90,44 @@ void TestConversions::integerToText() {
     QFETCH(int, value);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(forms::IntegerToText(std::int16_t(value))), expected);
+}
+
+void TestConversions::twipsToPixels_data() {
+    QTest::addColumn<int>("twips");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("under half a pixel") << 7 << 0;
+    QTest::newRow("half a pixel and more") << 8 << 1;
+    QTest::newRow("one pixel") << 15 << 1;
+    QTest::newRow("just under one and a half") << 22 << 1;
+    QTest::newRow("one and a half") << 23 << 2;
+    QTest::newRow("a header's width") << 4695 << 313;
+    QTest::newRow("a picture's natural height") << 1983 << 132;
+    QTest::newRow("the widest picture") << 10080 << 672;
+}
+
+void TestConversions::twipsToPixels() {
+    QFETCH(int, twips);
+    QFETCH(int, pixels);
+    QCOMPARE(forms::TwipsToPixels(twips), pixels);
+    QCOMPARE(forms::TwipsToExactPixels(twips), twips / 15.0);
+}
+
+void TestConversions::pointsToPixels_data() {
+    QTest::addColumn<double>("points");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("the default window font") << 8.0 << 11;  // 10.67
+    QTest::newRow("the prompt") << 12.0 << 16;
+    QTest::newRow("the headers, a half point") << 13.5 << 18;
+    QTest::newRow("Form1's window font") << 18.0 << 24;
+    QTest::newRow("the score") << 24.0 << 32;
+    QTest::newRow("rounds up from a half") << 7.875 << 11;  // 10.5
+}
+
+void TestConversions::pointsToPixels() {
+    QFETCH(double, points);
+    QFETCH(int, pixels);
+    QCOMPARE(forms::PointsToPixels(points), pixels);
 }
 
 QTEST_APPLESS_MAIN(TestConversions)

@@ -22,11 +22,11 @@ void TestFailures::endsWithOneLine_data() {
     // Only where the window system can be missing altogether.
     QTest::newRow("no display at all")
         << PROGRAM << QStringList() << QStringList()
-        << "mechanics-test: no display to show the test on (neither DISPLAY nor WAYLAND_DISPLAY "
-           "is set); start it from a graphical desktop.";
+        << "mechanics-test: no display to show its windows on (neither DISPLAY nor "
+           "WAYLAND_DISPLAY is set); start it from a graphical desktop.";
     QTest::newRow("a display that cannot be opened")
         << PROGRAM << QStringList() << QStringList{"DISPLAY=:9999"}
-        << "mechanics-test: cannot open the display (DISPLAY=:9999); the test needs a graphical "
+        << "mechanics-test: cannot open the display (DISPLAY=:9999); it needs a graphical "
            "desktop.";
 #endif
     QTest::newRow("a screen that cannot be built")

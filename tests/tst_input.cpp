@@ -1,9 +1,9 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "answer_key.h"
 #include "driver.h"
-#include "logic/answer_key.h"
-#include "logic/module1.h"
+#include "module1.h"
 
 using namespace driver;
 
@@ -52,6 +52,7 @@ class TestInput : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Prepare(); }
     void init() { Reset(); }
     void cleanup() { Reset(); }
 

@@ -4,9 +4,10 @@
 #include <functional>
 
 #include "exact_average.h"
-#include "screens/forms/halftone.h"
-#include "screens/forms/metafile.h"
-#include "tools/metafile_writer.h"
+#include "halftone.h"
+#include "metafile.h"
+#include "metafile_writer.h"
+#include "units.h"
 
 using Bytes = std::vector<std::uint8_t>;
 using Kind = forms::MetafileError::Kind;
@@ -445,7 +446,8 @@ void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
         widthTwips = picture.widthTwips;
         heightTwips = picture.heightTwips;
     }
-    const double width = widthTwips / 15.0 * ratio, height = heightTwips / 15.0 * ratio;
+    const double width = forms::TwipsToExactPixels(widthTwips) * ratio;
+    const double height = forms::TwipsToExactPixels(heightTwips) * ratio;
     const forms::GreyImage image = forms::Halftone(bitmap, width, height);
     QCOMPARE(image.width, int(width + 1e-6));
     QCOMPARE(image.height, int(height + 1e-6));

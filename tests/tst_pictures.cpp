@@ -5,8 +5,10 @@
 #include <QTest>
 
 #include "driver.h"
-#include "screens/forms/halftone.h"
-#include "screens/forms/picture_frame.h"
+#include "halftone.h"
+#include "picture_frame.h"
+#include "question_screens.h"
+#include "units.h"
 
 using namespace driver;
 namespace wmf = forms::wmf;
@@ -57,12 +59,23 @@ forms::PictureFrame& FrameOf(int screen) {
     return *frame;
 }
 
+// The built-in picture that the description of the question's screen names.
+std::string PictureOf(int question) {
+    for (const forms::ControlDescription& control : QuestionScreen(question).controls) {
+        if (control.kind == forms::ControlKind::PictureFrame) {
+            return control.picture;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 class TestPictures : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Prepare(); }
     void init() { Reset(); }
     void cleanup() { Reset(); }
     void builtInPictureMatchesItsItem_data() { AddPictureRows(); }
@@ -84,12 +97,13 @@ void TestPictures::builtInPictureMatchesItsItem() {
     QFile file(AssetPath(question));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray committed = file.readAll();
-    QFile builtIn(QString(":/pictures/question%1.wmf").arg(question));
+    // The picture the question screen names is the committed file, built into the program.
+    const std::string name = PictureOf(question);
+    QFile builtIn(QString::fromStdString(name));
     QVERIFY(builtIn.open(QIODevice::ReadOnly));
-    QCOMPARE(builtIn.readAll(), committed);  // the program carries the committed file
+    QCOMPARE(builtIn.readAll(), committed);
 
-    const forms::Metafile picture =
-        forms::LoadBuiltInPicture("question" + std::to_string(question));
+    const forms::Metafile picture = forms::LoadBuiltInPicture(name);
     QCOMPARE(QSize(picture.widthTwips, picture.heightTwips), natural);
     QCOMPARE(QSize(picture.bitmap.width, picture.bitmap.height), scan);
     QCOMPARE(picture.bitmap.xPixelsPerMetre, 11811);  // 300 dots per inch
@@ -137,14 +151,16 @@ void TestPictures::frameDrawsTheReducedScan() {
     Form(question).Show();
     QVERIFY(WaitExposed(WindowOf(question)));
     forms::PictureFrame& picture = FrameOf(question);
-    QCOMPARE(picture.size(), frame / 15);
+    QCOMPARE(picture.size(),
+             QSize(forms::TwipsToPixels(frame.width()), forms::TwipsToPixels(frame.height())));
     QCOMPARE(picture.focusPolicy(), Qt::NoFocus);
 
     // What the frame shows is the scan averaged down to its natural size, top-left aligned.
     const QImage drawn = picture.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
     const forms::GreyImage expected =
-        forms::Halftone(picture.Picture().bitmap, natural.width() / 15.0, natural.height() / 15.0);
-    QCOMPARE(expected.width, natural.width() / 15);  // 8460 twips: 564 pixels
+        forms::Halftone(picture.Picture().bitmap, forms::TwipsToExactPixels(natural.width()),
+                        forms::TwipsToExactPixels(natural.height()));
+    QCOMPARE(expected.width, natural.width() / forms::kTwipsPerPixel);  // 8460 twips: 564 pixels
     int differences = 0;
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
@@ -174,14 +190,14 @@ void TestPictures::missingPictureIsARuntimeFailure() {
     screen.controls = {{.name = "Image1",
                         .kind = forms::ControlKind::PictureFrame,
                         .rect = {0, 0, 300, 300},
-                        .picture = "question99"}};
+                        .picture = ":/pictures/question99.wmf"}};
     forms::Screen reference(screen);
     try {
         reference.Show();
         QFAIL("a screen with a missing picture was shown");
     } catch (const forms::RuntimeError& error) {
         QCOMPARE(QString(error.what()),
-                 QString("picture question99 is not built into the program"));
+                 QString("picture :/pictures/question99.wmf is not built into the program"));
     }
     QVERIFY(!reference.Exists());
 }

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "logic/answer_key.h"
-#include "logic/module1.h"
-#include "logic/scoring.h"
+#include "answer_key.h"
+#include "module1.h"
+#include "scoring.h"
 
 class TestScoring : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "driver.h"
+#include "units.h"
 
 using namespace driver;
 
@@ -45,11 +46,9 @@ struct ExpectedControl {
 };
 
 QRect Pixels(const QRect& twips) {
-    return {twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15};
-}
-
-int PixelSize(double points) {
-    return qRound(points * 96 / 72);
+    using forms::TwipsToPixels;
+    return {TwipsToPixels(twips.x()), TwipsToPixels(twips.y()), TwipsToPixels(twips.width()),
+            TwipsToPixels(twips.height())};
 }
 
 const QColor kMaroon(128, 0, 0);
@@ -120,7 +119,8 @@ QSize ClientArea(int screen) {
     if (screen == 11) {
         return {500, 206};
     }
-    return {kQuestionScreens[screen - 1].width / 15, kQuestionScreens[screen - 1].height / 15};
+    return {forms::TwipsToPixels(kQuestionScreens[screen - 1].width),
+            forms::TwipsToPixels(kQuestionScreens[screen - 1].height)};
 }
 
 QString TextOf(QWidget& widget) {
@@ -170,6 +170,7 @@ class TestScreens : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Prepare(); }
     void init() { Reset(); }
     void cleanup() { Reset(); }
 
@@ -204,7 +205,7 @@ void TestScreens::screenMatchesItsLayout() {
         QVERIFY2(TextColour(widget) == colour, qPrintable(where));
         const QFont font = widget.font();
         QVERIFY2(font.family() == "MS Sans Serif", qPrintable(where + " " + font.family()));
-        QVERIFY2(font.pixelSize() == PixelSize(control.points),
+        QVERIFY2(font.pixelSize() == forms::PointsToPixels(control.points),
                  qPrintable(where + " " + QString::number(font.pixelSize())));
         QVERIFY2(font.weight() == control.weight, qPrintable(where));
         QVERIFY2(font.italic() == control.italic, qPrintable(where));

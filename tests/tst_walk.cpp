@@ -2,8 +2,8 @@
 #include <QTimer>
 
 #include "driver.h"
-#include "logic/module1.h"
-#include "screens/forms/runtime.h"
+#include "module1.h"
+#include "runtime.h"
 
 using namespace driver;
 
@@ -34,6 +34,7 @@ class TestWalk : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Prepare(); }
     void init();
     void cleanup();
     void startShowsOnlyTheFirstScreen();
@@ -167,7 +168,7 @@ void TestWalk::closingTheVisibleWindowEndsTheProgram() {
     QTimer hang;
     hang.callOnTimeout([] { QCoreApplication::exit(42); });
     hang.start(kPatienceMs);
-    const int status = forms::RunProgram({"test", AllScreens(), &Form(1)});
+    const int status = forms::RunProgram(MechanicsTest());
     QCOMPARE(status, 0);
     QCOMPARE(VisibleScreens(), QList<int>{});
 }

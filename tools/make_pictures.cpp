@@ -15,6 +15,7 @@
 
 #include "metafile_writer.h"
 #include "question_items.h"
+#include "units.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ constexpr double kMargin = 16;          // in the scan's pixels
 // The scans are squeezed harder across than down when shown at natural size, so everything is
 // drawn wider by the difference: on screen it then keeps its proportions.
 double PreStretch(const Item& item) {
-    const double across = item.bitmapWidth / (item.widthTwips / 15.0);
-    const double down = item.bitmapHeight / (item.heightTwips / 15.0);
+    const double across = item.bitmapWidth / forms::TwipsToExactPixels(item.widthTwips);
+    const double down = item.bitmapHeight / forms::TwipsToExactPixels(item.heightTwips);
     return across / down;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/forms/metafile.h"
+#include "metafile.h"
 
 namespace pictures {
 

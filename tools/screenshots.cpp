@@ -11,9 +11,10 @@
 
 #include <cstdio>
 
-#include "logic/answer_key.h"
-#include "screens/forms/runtime.h"
-#include "screens/screen_references.h"
+#include "answer_key.h"
+#include "program.h"
+#include "runtime.h"
+#include "screen_references.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
+        forms::Prepare(MechanicsTest());
         Form(1).Show();
         for (int screen = 1; screen <= 10; ++screen) {
             if (!Save(screen, folder)) {

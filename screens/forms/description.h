@@ -55,7 +55,7 @@ struct ControlDescription {
     std::optional<Colour> colour;  // the text colour; the toolkit's own when empty
     std::optional<Font> font;      // the window's font when empty
     std::optional<int> tabIndex;   // picture frames have none
-    std::string picture;           // picture frames: the name of a built-in picture
+    std::string picture;           // picture frames: the resource path of a built-in picture
     std::string buddy;             // labels: the control this label names for a screen reader
     std::function<void()> click;   // push buttons: what a Click does
 };

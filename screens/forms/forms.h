@@ -39,7 +39,6 @@ public:
     std::string Text(std::string_view textBox);
     void SetCaption(std::string_view label, std::string_view caption);
 
-    const ScreenDescription& Description() const { return description_; }
     bool Exists() const;
     // The runtime's window, creating it on first use. For the runtime and its tests.
     Window& Use();
@@ -52,12 +51,29 @@ private:
 // The runtime's default window font, used by every window without a font of its own.
 Font DefaultWindowFont();
 
-// What the program hands to the runtime's start routine.
+// A face the screens may name that a machine can lack, and the built-in face drawn instead.
+struct FaceSubstitute {
+    const char* missing;
+    const char* builtIn;
+};
+
+// What the program hands to the runtime's start routine: itself, as far as the runtime needs to
+// know it.
 struct Program {
-    std::string_view name;  // names the program in error reports
+    std::string_view name;  // names the program to the toolkit and in its error reports
     std::span<Screen* const> screens;
     Screen* startup = nullptr;
+    std::span<const char* const> builtInFonts;  // font files built into the program
+    std::span<const FaceSubstitute> substitutes;
+    // The message box of the error report: its caption, and the sentence before what failed.
+    std::string_view errorCaption;
+    std::string_view errorLead;
 };
+
+// Makes the runtime ready for the program once the toolkit is up: the built-in fonts and their
+// substitutes, the input rules. The start routine does it; a test that makes its own application
+// calls it before it uses a screen. Throws RuntimeError when there is no application yet.
+void Prepare(const Program& program);
 
 // Creates and shows the start-up screen, runs the event loop until the program ends, and ends
 // the process with the loop's exit status. Does not return.

@@ -6,11 +6,12 @@
 
 #include "forms.h"
 #include "halftone.h"
+#include "units.h"
 
 namespace forms {
 
 Metafile LoadBuiltInPicture(const std::string& name) {
-    QFile file(QStringLiteral(":/pictures/%1.wmf").arg(QString::fromStdString(name)));
+    QFile file(QString::fromStdString(name));
     if (!file.open(QIODevice::ReadOnly)) {
         throw RuntimeError("picture " + name + " is not built into the program");
     }
@@ -43,10 +44,10 @@ PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
 
 QImage PictureFrame::Rendered(qreal devicePixelRatio) {
     if (rendered_.isNull() || rendered_.devicePixelRatio() != devicePixelRatio) {
-        // The natural size in pixels at 96 dots per inch, 15 twips each.
+        // The natural size, in the display's own pixels.
         const GreyImage grey =
-            Halftone(metafile_.bitmap, metafile_.widthTwips / 15.0 * devicePixelRatio,
-                     metafile_.heightTwips / 15.0 * devicePixelRatio);
+            Halftone(metafile_.bitmap, TwipsToExactPixels(metafile_.widthTwips) * devicePixelRatio,
+                     TwipsToExactPixels(metafile_.heightTwips) * devicePixelRatio);
         QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
         for (int y = 0; y < grey.height; ++y) {
             std::copy_n(&grey.pixels[std::size_t(y) * std::size_t(grey.width)], grey.width,

@@ -34,7 +34,8 @@ private:
 // Lets screen readers announce picture frames as images.
 void InstallPictureAccessibility();
 
-// Reads a built-in picture by name; throws RuntimeError naming the picture and what is wrong.
+// Reads a picture built into the program (a resource path such as ":/pictures/x.wmf"); throws
+// RuntimeError naming the picture and what is wrong.
 Metafile LoadBuiltInPicture(const std::string& name);
 
 }  // namespace forms

@@ -14,30 +14,61 @@
 namespace forms {
 namespace {
 
-std::string g_programName = "program";
+// What the runtime knows of the program, for its error report.
+struct ProgramTexts {
+    std::string name = "program";
+    std::string errorCaption;
+    std::string errorLead;
+};
+
+ProgramTexts& TheProgram() {
+    static ProgramTexts texts;
+    return texts;
+}
+
+void Remember(const Program& program) {
+    TheProgram() = {std::string(program.name), std::string(program.errorCaption),
+                    std::string(program.errorLead)};
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 }  // namespace
+
+const std::string& ProgramName() {
+    return TheProgram().name;
+}
+
+void Prepare(const Program& program) {
+    Runtime::Instance().Prepare(program);
+}
 
 Runtime& Runtime::Instance() {
     static Runtime runtime;
     return runtime;
 }
 
-void Runtime::EnsureReady() {
-    if (ready_) {
+void Runtime::Prepare(const Program& program) {
+    Remember(program);
+    if (prepared_) {
         return;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        throw RuntimeError("a screen was used before the runtime was started");
+        throw RuntimeError("the runtime was prepared before the toolkit was started");
     }
-    LoadBuiltInFonts();
+    LoadBuiltInFonts(program);
     InstallInputRules();
     InstallPictureAccessibility();
-    ready_ = true;
+    prepared_ = true;
 }
 
 std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description) {
-    EnsureReady();
+    if (!prepared_) {
+        throw RuntimeError("screen " + description.name +
+                           " was used before the runtime was prepared");
+    }
     auto window = std::make_shared<Window>(description);
     windows_.push_back(window);
     return window;
@@ -47,31 +78,27 @@ void Runtime::DestroyAllWindows() {
     windows_.clear();
 }
 
-int TwipsToPixels(int twips) {
-    return (twips + 7) / 15;
-}
-
 Font DefaultWindowFont() {
     return Font{"MS Sans Serif", 8, 400, false, 204};
 }
 
 void ReportError(std::string_view what) {
-    std::fprintf(stderr, "%s: %.*s\n", g_programName.c_str(), int(what.size()), what.data());
+    const ProgramTexts& program = TheProgram();
+    std::fprintf(stderr, "%s: %.*s\n", program.name.c_str(), int(what.size()), what.data());
     std::fflush(stderr);
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-        QMessageBox::critical(nullptr, QStringLiteral("Ошибка"),
-                              QStringLiteral("Программа остановлена из-за ошибки:\n") +
-                                  QString::fromUtf8(what.data(), qsizetype(what.size())));
+        QMessageBox::critical(nullptr, FromUtf8(program.errorCaption),
+                              FromUtf8(program.errorLead) + '\n' + FromUtf8(what));
     }
     // Whatever failed may have left the toolkit half-way; end without running its clean-up.
     std::_Exit(1);
 }
 
 int RunProgram(const Program& program) {
-    g_programName = std::string(program.name);
     try {
+        Prepare(program);
         if (program.startup == nullptr || std::find(program.screens.begin(), program.screens.end(),
                                                     program.startup) == program.screens.end()) {
             throw RuntimeError("the start-up screen is not one of the program's screens");
@@ -86,21 +113,21 @@ int RunProgram(const Program& program) {
 }
 
 void Start(const Program& program) {
-    g_programName = std::string(program.name);
-    RefuseToStartWithoutDisplay(g_programName);
+    Remember(program);
+    RefuseToStartWithoutDisplay();
 
     int status = 0;
     {
         // The program takes no command line: the toolkit gets its name only, so that none of
-        // its own options can be passed in.
-        static char name[] = "program";
-        static char* argv[] = {name, nullptr};
+        // its own options can be passed in. It keeps argv for as long as it runs.
+        static std::string name;
+        name = program.name;
+        static char* argv[] = {name.data(), nullptr};
         int argc = 1;
-        HoldToolkitMessages(g_programName);
+        HoldToolkitMessages();
         QApplication application(argc, argv);
         ReleaseToolkitMessages();
-        QApplication::setApplicationName(
-            QString::fromUtf8(program.name.data(), qsizetype(program.name.size())));
+        QApplication::setApplicationName(FromUtf8(program.name));
         status = RunProgram(program);
     }
     std::exit(status);

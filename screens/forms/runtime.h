@@ -10,8 +10,6 @@
 
 #include "forms.h"
 
-class QEvent;
-
 namespace forms {
 
 // One screen's top-level window, built from its description.
@@ -21,16 +19,10 @@ class Window : public QWidget {
 public:
     explicit Window(const ScreenDescription& description);
 
-    const std::string& Name() const { return name_; }
     // The control of that name; throws RuntimeError when the screen has none.
     QWidget& Control(std::string_view name) const;
-    // The focusable control with the lowest tab index, or none.
-    QWidget* FirstFocus() const { return firstFocus_; }
 
     void ShowWithFocus();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::string name_;
@@ -44,15 +36,15 @@ class Runtime {
 public:
     static Runtime& Instance();
 
-    // Prepares the toolkit side once: the built-in fonts, the input rules. Throws RuntimeError
-    // when there is no application object yet.
-    void EnsureReady();
+    // The runtime made ready for the program (forms::Prepare), once.
+    void Prepare(const Program& program);
+    // Throws RuntimeError when the runtime has not been prepared.
     std::shared_ptr<Window> Create(const ScreenDescription& description);
     // Destroys every window: at the end of the program, and between tests.
     void DestroyAllWindows();
 
 private:
-    bool ready_ = false;
+    bool prepared_ = false;
     std::vector<std::shared_ptr<Window>> windows_;
 };
 
@@ -60,12 +52,13 @@ private:
 // loop, destroys every window and returns the loop's exit status.
 int RunProgram(const Program& program);
 
-// Converts twips to the toolkit's logical pixels (96 to the inch).
-int TwipsToPixels(int twips);
-// The toolkit font for a font description, with the runtime's substitute for a missing face.
+// The program's name as it was handed to the runtime, for its messages.
+const std::string& ProgramName();
+// The toolkit font for a font description.
 QFont ToQFont(const Font& font);
-// Makes the built-in faces known to the toolkit and maps missing faces onto them.
-void LoadBuiltInFonts();
+// Makes the program's built-in faces known to the toolkit, each standing in for its missing face
+// where the machine lacks that one.
+void LoadBuiltInFonts(const Program& program);
 // The application-wide input rules: Enter presses a focused button, a held key never does, and
 // a double click never reaches a window other than the one its first click went to.
 void InstallInputRules();

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime.h"
+
 namespace forms {
 namespace {
 
-std::string g_name;
 bool g_holding = false;
 std::vector<QString> g_held;
 
@@ -27,10 +28,10 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
     if (type == QtFatalMsg) {
         if (g_holding) {
             std::fprintf(stderr,
-                         "%s: cannot open the display (%s); the test needs a graphical desktop.\n",
-                         g_name.c_str(), DisplayName().c_str());
+                         "%s: cannot open the display (%s); it needs a graphical desktop.\n",
+                         ProgramName().c_str(), DisplayName().c_str());
         } else {
-            std::fprintf(stderr, "%s: %s\n", g_name.c_str(), qUtf8Printable(message));
+            std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), qUtf8Printable(message));
         }
         std::fflush(stderr);
         std::_Exit(1);
@@ -44,22 +45,19 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-void RefuseToStartWithoutDisplay(const std::string& programName) {
+void RefuseToStartWithoutDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (DisplayName() == "none") {
         std::fprintf(stderr,
-                     "%s: no display to show the test on (neither DISPLAY nor WAYLAND_DISPLAY is "
-                     "set); start it from a graphical desktop.\n",
-                     programName.c_str());
+                     "%s: no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set); start it from a graphical desktop.\n",
+                     ProgramName().c_str());
         std::exit(1);
     }
-#else
-    (void)programName;
 #endif
 }
 
-void HoldToolkitMessages(const std::string& programName) {
-    g_name = programName;
+void HoldToolkitMessages() {
     g_holding = true;
     qInstallMessageHandler(OnToolkitMessage);
 }

@@ -1,5 +1,3 @@
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +9,7 @@
 
 #include "picture_frame.h"
 #include "runtime.h"
+#include "units.h"
 
 namespace forms {
 namespace {
@@ -162,12 +161,6 @@ void Window::ShowWithFocus() {
     // With no window manager (a bare X server) a new window is never made active, and keys
     // would reach nobody; asking for it costs nothing where a window manager does it anyway.
     activateWindow();
-}
-
-void Window::closeEvent(QCloseEvent* event) {
-    // The student closed the test: the program ends, whatever screens are hidden behind it.
-    event->accept();
-    QCoreApplication::exit(0);
 }
 
 }  // namespace forms

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screens/forms/halftone.h"
-#include "screens/forms/metafile.h"
-#include "tests/exact_average.h"
+#include "exact_average.h"
+#include "halftone.h"
+#include "metafile.h"
+#include "units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // runs under the sanitizers: the small pictures the fuzzer makes reach the same code far
         // more often than a full-size scan would.
         const forms::MonoBitmap& bitmap = picture.bitmap;
-        const double width = picture.widthTwips / 15.0, height = picture.heightTwips / 15.0;
+        const double width = forms::TwipsToExactPixels(picture.widthTwips);
+        const double height = forms::TwipsToExactPixels(picture.heightTwips);
         if (double(bitmap.width) * bitmap.height > 65536 || width * height > 65536) {
             return 0;
         }

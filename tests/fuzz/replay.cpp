@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "screens/forms/metafile.h"
+#include "metafile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

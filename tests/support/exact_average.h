@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "screens/forms/metafile.h"
+#include "metafile.h"
 
 namespace yardstick {
 

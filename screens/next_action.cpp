@@ -1,0 +1,21 @@
+#include "next_action.h"
+
+#include "screen_references.h"
+#include "test_flow.h"
+
+namespace {
+
+// The walk's screens are the program-wide references, each created on first use.
+class ProgramScreens : public TestScreens {
+public:
+    std::string AnswerText(int screen) override { return Form(screen).Text("Text1"); }
+    void Hide(int screen) override { Form(screen).Hide(); }
+    void Show(int screen) override { Form(screen).Show(); }
+};
+
+}  // namespace
+
+void NextClick(int question) {
+    ProgramScreens screens;
+    NextAction(question, screens);
+}

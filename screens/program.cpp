@@ -1,0 +1,22 @@
+#include "program.h"
+
+#include "screen_references.h"
+
+const forms::Program& MechanicsTest() {
+    // The screens name "MS Sans Serif", which few machines have today; Liberation Sans has the
+    // metrics that fit every box of the screens, and is built into the program so that they
+    // look the same everywhere.
+    static const forms::FaceSubstitute kSubstitutes[] = {{"MS Sans Serif", "Liberation Sans"}};
+    static const char* const kFonts[] = {":/fonts/LiberationSans-Regular.ttf",
+                                         ":/fonts/LiberationSans-BoldItalic.ttf"};
+    static const forms::Program program{
+        .name = "mechanics-test",
+        .screens = AllScreens(),
+        .startup = &Form(1),
+        .builtInFonts = kFonts,
+        .substitutes = kSubstitutes,
+        .errorCaption = "Ошибка",
+        .errorLead = "Программа остановлена из-за ошибки:",
+    };
+    return program;
+}
