@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "driver.h"
+#include "expected_screens.h"
 #include "halftone.h"
 #include "picture_frame.h"
 #include "question_screens.h"
@@ -20,18 +21,17 @@ void AddPictureRows() {
     QTest::addColumn<QSize>("natural");  // twips
     QTest::addColumn<QSize>("scan");     // pixels
     QTest::addColumn<bool>("blank");
-    QTest::addColumn<QSize>("frame");  // twips, the question screen's Image1
     // clang-format off
-    QTest::newRow("question 1")  << 1  << QSize(8460, 1983)  << QSize(1238, 265) << true  << QSize(8460, 1980);
-    QTest::newRow("question 2")  << 2  << QSize(8640, 1623)  << QSize(1264, 218) << false << QSize(8640, 1620);
-    QTest::newRow("question 3")  << 3  << QSize(8640, 1620)  << QSize(1264, 218) << false << QSize(8640, 1620);
-    QTest::newRow("question 4")  << 4  << QSize(8640, 3182)  << QSize(1267, 421) << true  << QSize(8640, 3180);
-    QTest::newRow("question 5")  << 5  << QSize(8640, 1802)  << QSize(1267, 239) << true  << QSize(8640, 1800);
-    QTest::newRow("question 6")  << 6  << QSize(8640, 1263)  << QSize(1266, 167) << false << QSize(8640, 1260);
-    QTest::newRow("question 7")  << 7  << QSize(10080, 2343) << QSize(1478, 310) << false << QSize(10080, 2340);
-    QTest::newRow("question 8")  << 8  << QSize(8820, 2162)  << QSize(1293, 287) << true  << QSize(8820, 2160);
-    QTest::newRow("question 9")  << 9  << QSize(8460, 1983)  << QSize(1240, 263) << false << QSize(8460, 1980);
-    QTest::newRow("question 10") << 10 << QSize(8460, 1983)  << QSize(1241, 262) << false << QSize(8460, 1980);
+    QTest::newRow("question 1")  << 1  << QSize(8460, 1983)  << QSize(1238, 265) << true;
+    QTest::newRow("question 2")  << 2  << QSize(8640, 1623)  << QSize(1264, 218) << false;
+    QTest::newRow("question 3")  << 3  << QSize(8640, 1620)  << QSize(1264, 218) << false;
+    QTest::newRow("question 4")  << 4  << QSize(8640, 3182)  << QSize(1267, 421) << true;
+    QTest::newRow("question 5")  << 5  << QSize(8640, 1802)  << QSize(1267, 239) << true;
+    QTest::newRow("question 6")  << 6  << QSize(8640, 1263)  << QSize(1266, 167) << false;
+    QTest::newRow("question 7")  << 7  << QSize(10080, 2343) << QSize(1478, 310) << false;
+    QTest::newRow("question 8")  << 8  << QSize(8820, 2162)  << QSize(1293, 287) << true;
+    QTest::newRow("question 9")  << 9  << QSize(8460, 1983)  << QSize(1240, 263) << false;
+    QTest::newRow("question 10") << 10 << QSize(8460, 1983)  << QSize(1241, 262) << false;
     // clang-format on
 }
 
@@ -147,7 +147,8 @@ void TestPictures::anotherReaderAcceptsIt() {
 void TestPictures::frameDrawsTheReducedScan() {
     QFETCH(int, question);
     QFETCH(QSize, natural);
-    QFETCH(QSize, frame);
+    const Expected& layout = kQuestionScreens[question - 1];
+    const QSize frame(layout.image1[2], layout.image1[3]);  // twips
     Form(question).Show();
     QVERIFY(WaitExposed(WindowOf(question)));
     forms::PictureFrame& picture = FrameOf(question);
