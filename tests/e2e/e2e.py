@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """End-to-end: the whole test taken on a real X server, as a student takes it.
 
-Run inside a session bus (dbus-run-session), as ctest does:
-    dbus-run-session -- /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
+    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test [--load] [TEST ...]
+
+It runs itself inside a session bus of its own (dbus-run-session), whose accessibility bus
+lives in a runtime folder of its own: the accessibility bus launcher puts its socket in
+XDG_RUNTIME_DIR (or ~/.cache when that is unset), and two runs sharing it would take each
+other's socket.
 """
 
 import argparse
@@ -256,7 +260,17 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual(student.errors(), "")
 
 
+def run_in_own_session():
+    """Runs this script again inside a private session bus and returns its exit status."""
+    with tempfile.TemporaryDirectory(prefix="e2e-runtime-") as runtime:
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, E2E_OWN_SESSION="1")
+        return subprocess.run(["dbus-run-session", "--", sys.executable, *sys.argv],
+                              env=env, stdin=subprocess.DEVNULL).returncode
+
+
 if __name__ == "__main__":
+    if not os.environ.get("E2E_OWN_SESSION"):
+        sys.exit(run_in_own_session())
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--load", action="store_true",

@@ -112,11 +112,26 @@ class Student:
         raise AssertionError(f"no window {caption!r}")
 
     def wait_shown(self, caption):
+        """Waits until that window alone is on the screen and has the keyboard, so that what
+        the student types next goes to it."""
         try:
-            wait_for(lambda: self.mapped_windows() == [caption], what=f"only {caption!r} shown")
+            wait_for(lambda: self.mapped_windows() == [caption] and self.focused(caption),
+                     what=f"only {caption!r} shown, with the keyboard focus")
         except AssertionError as failure:
-            raise AssertionError(f"{failure}; shown: {self.mapped_windows()}") from None
+            raise AssertionError(f"{failure}; shown: {self.mapped_windows()}, focus: "
+                                 f"{self.focused(caption)}") from None
         self._seen()
+
+    def focused(self, caption):
+        """The control of that window that has the keyboard focus, as (role, name), or None
+        while the window does not have the keyboard."""
+        for window in self.application():
+            if window is None or window.name != caption:
+                continue
+            for child in window:
+                if child is not None and child.getState().contains(pyatspi.STATE_FOCUSED):
+                    return child.getRoleName(), child.name
+        return None
 
     def showing(self):
         """Captions of the program's windows that it says are showing, from the accessibility
