@@ -29,7 +29,8 @@ bool PressesButtons(int key) {
 // behind the release; on a busy machine the press has often not arrived yet. So a press is a
 // repeat when it is flagged or when it carries the very timestamp of the same key's last
 // release. A press after a press with no release between is a real one: X11 sends no bare
-// repeats to this program, and a release is missed only when another program had the keyboard.
+// repeats to this program, and a release goes missing only while none of its windows has the
+// keyboard.
 class KeyRepeats {
 public:
     // Whether this press of the key is the key truly going down.

@@ -59,8 +59,9 @@ QFont ToQFont(const Font& font);
 // Makes the program's built-in faces known to the toolkit, each standing in for its missing face
 // where the machine lacks that one.
 void LoadBuiltInFonts(const Program& program);
-// The application-wide input rules: Enter presses a focused button, a held key never does, and
-// a double click never reaches a window other than the one its first click went to.
+// The application-wide input rules: Enter presses a focused button, a held key presses it only
+// once, a double click never reaches a window other than the one its first click went to, and
+// input still queued for a hidden window is dropped.
 void InstallInputRules();
 
 }  // namespace forms
