@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QTranslator>
 
 #include <cmath>
 #include <fstream>
@@ -161,6 +163,26 @@ BENCHMARK(TextToNumberPaste)
     ->Range(10, 1000000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
+
+// What the Russian translation of the toolkit's texts adds to the start-up: loading the file
+// the program carries and installing it.
+void LoadToolkitTranslation(benchmark::State& state) {
+    int argc = 1;
+    char name[] = "bench_pictures";
+    char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    for (auto _ : state) {
+        QTranslator translation;
+        if (!translation.load(QStringLiteral(QTBASE_RU_QM))) {
+            state.SkipWithError("the translation cannot be loaded");
+            return;
+        }
+        QCoreApplication::installTranslator(&translation);
+        benchmark::DoNotOptimize(QCoreApplication::translate("QLineEdit", "&Undo"));
+        QCoreApplication::removeTranslator(&translation);
+    }
+}
+BENCHMARK(LoadToolkitTranslation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -128,7 +128,11 @@ def main():
              f"({options.runs} interleaved runs a figure; medians unless said).", "",
              "| What | Program | Floor | Ratio | Target |", "|---|---|---|---|---|"]
     lines += [f"| {a} | {b} | {c} | {d} | {e} |" for a, b, c, d, e in rows]
-    lines += ["", "The floor is a bare Qt 6 Widgets program (`bench/bare_floor.cpp`): one window of "
+    translation = median_of["LoadToolkitTranslation"]["real_time"]
+    lines += ["", f"Of the program's start-up, loading and installing Qt's Russian translation "
+              f"(`qtbase_ru.qm`, for the toolkit's own texts) takes {translation:.0f} µs "
+              "(Google Benchmark, median of 5; the floor loads none).", ""]
+    lines += ["The floor is a bare Qt 6 Widgets program (`bench/bare_floor.cpp`): one window of "
               "Form1's size with a label, a box, a button and a 564 × 132 image; its walk hides its "
               "window and creates and shows a plain one like it, ten times.", "",
               "## Pictures (Google Benchmark, median of 5)", "",

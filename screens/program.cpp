@@ -15,6 +15,7 @@ const forms::Program& MechanicsTest() {
         .startup = &Form(1),
         .builtInFonts = kFonts,
         .substitutes = kSubstitutes,
+        .toolkitTranslation = ":/translations/qtbase_ru.qm",
         .errorCaption = "Ошибка",
         .errorLead = "Программа остановлена из-за ошибки:",
     };

@@ -1,4 +1,6 @@
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -160,6 +162,8 @@ private slots:
     void resizingMovesNothing();
     void doubleClickOnNextPressesOnlyOneButton();
     void screenReaderNames();
+    void boxMenuIsRussian_data();
+    void boxMenuIsRussian();
     void doubleScaleDoublesEverySize();
 };
 
@@ -278,6 +282,37 @@ void TestScreens::screenReaderNames() {
     QLabel& prompt = ControlOf<QLabel>(5, "Label3");
     QCOMPARE(prompt.buddy(), &WindowOf(5).Control("Text1"));
     QCOMPARE(WindowOf(5).Control("Image1").accessibleName(), QString("вопрос 5"));
+}
+
+void TestScreens::boxMenuIsRussian_data() {
+    QTest::addColumn<int>("screen");
+    QTest::newRow("Form1, in its own window font") << 1;
+    QTest::newRow("Form5, in the default window font") << 5;
+}
+
+void TestScreens::boxMenuIsRussian() {
+    // The program's texts are Russian by design, also where the machine is set to another
+    // language: ctest runs this with LANG=C and LANG=en_US.UTF-8 too.
+    QFETCH(int, screen);
+    Form(screen).Show();
+    QVERIFY(WaitActive(screen));
+    QLineEdit& box = ControlOf<QLineEdit>(screen, "Text1");
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, box.rect().center(),
+                                 box.mapToGlobal(box.rect().center()));
+    QCoreApplication::sendEvent(&box, &rightClick);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QStringList texts;  // without the mnemonic marks and the shortcuts shown beside them
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().remove('&').section('\t', 0, 0);
+        }
+    }
+    QCOMPARE(texts, (QStringList{"Отменить действие", "Повторить действие", "Вырезать",
+                                 "Копировать", "Вставить", "Удалить", "Выделить всё"}));
+    QCOMPARE(QFontInfo(menu->font()).family(), QString("Liberation Sans"));
+    QCOMPARE(menu->font().pixelSize(), box.font().pixelSize());
+    menu->close();
 }
 
 void TestScreens::doubleScaleDoublesEverySize() {

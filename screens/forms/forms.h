@@ -65,14 +65,17 @@ struct Program {
     Screen* startup = nullptr;
     std::span<const char* const> builtInFonts;  // font files built into the program
     std::span<const FaceSubstitute> substitutes;
+    // The toolkit's own texts in the program's language: a built-in Qt translation file.
+    std::string_view toolkitTranslation;
     // The message box of the error report: its caption, and the sentence before what failed.
     std::string_view errorCaption;
     std::string_view errorLead;
 };
 
 // Makes the runtime ready for the program once the toolkit is up: the built-in fonts and their
-// substitutes, the input rules. The start routine does it; a test that makes its own application
-// calls it before it uses a screen. Throws RuntimeError when there is no application yet.
+// substitutes, the toolkit's translation, the input rules. The start routine does it; a test that
+// makes its own application calls it before it uses a screen. Throws RuntimeError when there is no
+// application yet.
 void Prepare(const Program& program);
 
 // Creates and shows the start-up screen, runs the event loop until the program ends, and ends

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +36,21 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// The toolkit's own texts follow the program's language, not the machine's: the translation is
+// installed whatever the locale, and lives as long as the application.
+void LoadToolkitTranslation(const Program& program) {
+    if (program.toolkitTranslation.empty()) {
+        return;
+    }
+    auto* translation = new QTranslator(QCoreApplication::instance());
+    if (!translation->load(FromUtf8(program.toolkitTranslation))) {
+        delete translation;
+        throw RuntimeError("the built-in translation " + std::string(program.toolkitTranslation) +
+                           " cannot be loaded");
+    }
+    QCoreApplication::installTranslator(translation);
+}
+
 }  // namespace
 
 const std::string& ProgramName() {
@@ -59,6 +75,7 @@ void Runtime::Prepare(const Program& program) {
         throw RuntimeError("the runtime was prepared before the toolkit was started");
     }
     LoadBuiltInFonts(program);
+    LoadToolkitTranslation(program);
     InstallInputRules();
     InstallPictureAccessibility();
     prepared_ = true;

@@ -1,5 +1,7 @@
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -17,6 +19,21 @@ namespace {
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
+
+// A text box whose own menu (undo, cut, paste, …) is drawn in the box's face rather than the
+// desktop's menu font, which may lack what the screens' face has.
+class TextBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu();
+        menu->setFont(font());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+};
 
 std::string What(const ScreenDescription& screen, const std::string& problem) {
     return "screen " + screen.name + ": " + problem;
@@ -40,7 +57,7 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
             return label;
         }
         case ControlKind::TextBox: {
-            auto* box = new QLineEdit(window);
+            auto* box = new TextBox(window);
             box->setMaxLength(std::numeric_limits<int>::max());
             box->setText(FromUtf8(control.text));
             return box;

@@ -96,11 +96,11 @@ class EndToEnd(unittest.TestCase):
         student.click(caption(screen), name="Дальше")
         student.wait_shown(caption(screen + 1))
 
-    def type_and_check(self, student, screen, text):
+    def type_and_check(self, student, screen, text, tab=None):
         """Types an answer into the box and sees it there. Input reaches the program in the
         order it is given, so everything given before has been handled by then: whatever
         screens are showing now is what it all came to."""
-        if screen >= 4:
+        if screen >= 4 if tab is None else tab:
             student.key("Tab")  # the focus opens on the button
         student.type(text)
         window = caption(screen)
@@ -210,6 +210,23 @@ class EndToEnd(unittest.TestCase):
                     for screen in range(4, 11):
                         self.answer(student, screen, KEY[screen - 1])
                     self.result(student, "10")
+
+    def test_box_menu_is_russian(self):
+        """The answer box's own menu speaks Russian on a machine set to another language."""
+        for screen in (1, 4):
+            with self.subTest(screen=screen), \
+                    self.start(extra_env={"LANG": "en_US.UTF-8", "LC_ALL": "C"}) as student:
+                for earlier in range(1, screen):
+                    self.answer(student, earlier, None)
+                window = caption(screen)
+                menu = student.popup_menu(lambda: student.right_click(window, "text"))
+                items = [item.name.split("\t")[0] for item in menu
+                         if item is not None and item.getRoleName() == "menu item"]
+                self.assertEqual(items, ["Отменить действие", "Повторить действие", "Вырезать",
+                                         "Копировать", "Вставить", "Удалить", "Выделить всё"])
+                student.key("Escape")
+                # The menu gone, the screen goes on as before, the focus in the box clicked.
+                self.type_and_check(student, screen, KEY[screen - 1], tab=False)
 
     def test_closing_any_screen_ends_the_program(self):
         for last in (1, 4, 11):

@@ -7,6 +7,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 from Xlib import X, display, protocol
 
 
@@ -168,6 +169,30 @@ class Student:
             return None
         return wait_for(find, what=f"{role} {name!r} on {caption!r}")
 
+    def popup_menu(self, open_it):
+        """Does `open_it` and returns the popup menu the program shows for it, as a screen
+        reader learns of it: popups are no window of the application's own in the tree, but
+        the program says when one starts showing."""
+        menus = []
+
+        def showing(event):
+            if event.detail1 and event.source is not None and \
+                    event.source.getRoleName() == "popup menu":
+                menus.append(event.source)
+
+        pyatspi.Registry.registerEventListener(showing, "object:state-changed:showing")
+        try:
+            open_it()
+            context = GLib.MainContext.default()
+
+            def shown():
+                while context.iteration(False):
+                    pass
+                return menus[-1] if menus else None
+            return wait_for(shown, what="a popup menu")
+        finally:
+            pyatspi.Registry.deregisterEventListener(showing, "object:state-changed:showing")
+
     def labels(self, caption):
         window = next(w for w in self.application() if w is not None and w.name == caption)
         return [child.name for child in window if child.getRoleName() == "label"]
@@ -200,6 +225,12 @@ class Student:
 
     def _seen(self):
         """The effect of every click so far has been seen."""
+        self._last_click = time.monotonic()
+
+    def right_click(self, caption, role, name=None):
+        self._space_clicks()
+        x, y = self.centre(caption, role, name)
+        self._xdotool("mousemove", str(x), str(y), "click", "3")
         self._last_click = time.monotonic()
 
     def click(self, caption, role="push button", name=None, times=1, delay_ms=80):
