@@ -4,9 +4,9 @@
 
 // The screens as the walk knows them, by number: screen N asks question N, and the one after
 // the last question shows the result.
-class TestScreens {
+class WalkScreens {
 public:
-    virtual ~TestScreens() = default;
+    virtual ~WalkScreens() = default;
     // The current text of that question screen's answer box.
     virtual std::string AnswerText(int screen) = 0;
     virtual void Hide(int screen) = 0;
@@ -15,4 +15,4 @@ public:
 
 // The Next action of question screen `question` (1 to 10): scores the typed answer, hides this
 // screen and shows the next one, the result screen after question 10.
-void NextAction(int question, TestScreens& screens);
+void NextAction(int question, WalkScreens& screens);

@@ -6,7 +6,7 @@
 namespace {
 
 // The walk's screens are the program-wide references, each created on first use.
-class ProgramScreens : public TestScreens {
+class ProgramScreens : public WalkScreens {
 public:
     std::string AnswerText(int screen) override { return Form(screen).Text("Text1"); }
     void Hide(int screen) override { Form(screen).Hide(); }
