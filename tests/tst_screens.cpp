@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <array>
+#include <cmath>
 
 #include "driver.h"
 #include "expected_screens.h"
@@ -162,6 +163,9 @@ private slots:
     void resizingMovesNothing();
     void doubleClickOnNextPressesOnlyOneButton();
     void screenReaderNames();
+    void lightOnADarkDesktop_data();
+    void lightOnADarkDesktop();
+    void errorBoxOnADarkDesktop();
     void boxMenuIsRussian_data();
     void boxMenuIsRussian();
     void doubleScaleDoublesEverySize();
@@ -282,6 +286,103 @@ void TestScreens::screenReaderNames() {
     QLabel& prompt = ControlOf<QLabel>(5, "Label3");
     QCOMPARE(prompt.buddy(), &WindowOf(5).Control("Text1"));
     QCOMPARE(WindowOf(5).Control("Image1").accessibleName(), QString("вопрос 5"));
+}
+
+// WCAG's relative luminance and contrast ratio.
+double Luminance(QRgb rgb) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette DesktopPalette(QColor window, QColor text, QColor base, QColor button, QColor buttonText) {
+    QPalette palette(window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, buttonText);
+    return palette;
+}
+
+QImage Grab(int screen) {
+    Form(screen).Show();
+    forms::Window& window = WindowOf(screen);
+    if (!WaitExposed(window)) {
+        return {};
+    }
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void TestScreens::lightOnADarkDesktop_data() {
+    QTest::addColumn<QPalette>("desktop");
+    QTest::newRow("Adwaita dark") << DesktopPalette({50, 50, 50}, {238, 238, 236}, {45, 45, 45},
+                                                    {60, 60, 60}, {238, 238, 236});
+    QTest::newRow("high contrast black")
+        << DesktopPalette(Qt::black, Qt::white, Qt::black, Qt::black, Qt::yellow);
+    QTest::newRow("saturated colours")
+        << DesktopPalette({0, 0, 128}, Qt::yellow, {0, 64, 0}, {128, 0, 128}, Qt::cyan);
+}
+
+void TestScreens::lightOnADarkDesktop() {
+    // The screens as they are drawn on the runtime's own light palette ...
+    QFETCH(QPalette, desktop);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(forms::LightPalette());
+    QList<QImage> light;
+    for (int screen = 1; screen <= 11; ++screen) {
+        light << Grab(screen);
+    }
+    // ... are drawn the same, pixel for pixel, after a desktop handed the program its own.
+    Reset();
+    QApplication::setPalette(desktop);
+    for (int screen = 1; screen <= 11; ++screen) {
+        const QImage drawn = Grab(screen);
+        QVERIFY2(!drawn.isNull() && drawn == light[screen - 1],
+                 qPrintable(QString("Form%1 differs on this desktop").arg(screen)));
+        // The ground is the light one, and each coloured label stands out on it.
+        const QRgb ground = drawn.pixel(drawn.width() - 2, drawn.height() - 2);
+        QCOMPARE(QColor(ground), forms::LightPalette().color(QPalette::Window));
+        for (const char* name : {"Label1", "Label2", "Label3"}) {
+            if (screen == 11) {
+                break;
+            }
+            const QRect box = WindowOf(screen).Control(name).geometry();
+            double best = 1;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    best = std::max(best, Contrast(drawn.pixel(x, y), ground));
+                }
+            }
+            QVERIFY2(best >= 4.5,
+                     qPrintable(
+                         QString("Form%1.%2: %3 : 1").arg(screen).arg(name).arg(best, 0, 'f', 2)));
+        }
+    }
+    QApplication::setPalette(before);
+}
+
+void TestScreens::errorBoxOnADarkDesktop() {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(
+        DesktopPalette({50, 50, 50}, {238, 238, 236}, {45, 45, 45}, {60, 60, 60}, {238, 238, 236}));
+    const std::unique_ptr<QMessageBox> box = forms::ErrorBox("screen Form3: it failed");
+    box->show();
+    QVERIFY(WaitExposed(*box));
+    const QImage drawn = box->grab().toImage();
+    QCOMPARE(QColor(drawn.pixel(1, drawn.height() - 2)),
+             forms::LightPalette().color(QPalette::Window));
+    QCOMPARE(QFontInfo(box->font()).family(), QString("Liberation Sans"));
+    box->close();
+    QApplication::setPalette(before);
 }
 
 void TestScreens::boxMenuIsRussian_data() {

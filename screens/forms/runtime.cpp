@@ -74,6 +74,7 @@ void Runtime::Prepare(const Program& program) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         throw RuntimeError("the runtime was prepared before the toolkit was started");
     }
+    UseRuntimeStyle();
     LoadBuiltInFonts(program);
     LoadToolkitTranslation(program);
     InstallInputRules();
@@ -99,6 +100,16 @@ Font DefaultWindowFont() {
     return Font{"MS Sans Serif", 8, 400, false, 204};
 }
 
+std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
+    const ProgramTexts& program = TheProgram();
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program.errorCaption),
+                                             FromUtf8(program.errorLead) + '\n' + FromUtf8(what),
+                                             QMessageBox::Ok);
+    box->setPalette(LightPalette());
+    box->setFont(ToQFont(DefaultWindowFont()));
+    return box;
+}
+
 void ReportError(std::string_view what) {
     const ProgramTexts& program = TheProgram();
     std::fprintf(stderr, "%s: %.*s\n", program.name.c_str(), int(what.size()), what.data());
@@ -106,8 +117,7 @@ void ReportError(std::string_view what) {
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-        QMessageBox::critical(nullptr, FromUtf8(program.errorCaption),
-                              FromUtf8(program.errorLead) + '\n' + FromUtf8(what));
+        ErrorBox(what)->exec();
     }
     // Whatever failed may have left the toolkit half-way; end without running its clean-up.
     std::_Exit(1);

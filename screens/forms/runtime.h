@@ -2,6 +2,8 @@
 
 // The forms runtime's own side, on Qt Widgets. Only the runtime and its tests include this.
 
+#include <QMessageBox>
+#include <QPalette>
 #include <QWidget>
 
 #include <memory>
@@ -52,6 +54,8 @@ private:
 // loop, destroys every window and returns the loop's exit status.
 int RunProgram(const Program& program);
 
+// The message box of the error report, in the runtime's own colours and font.
+std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
 // The program's name as it was handed to the runtime, for its messages.
 const std::string& ProgramName();
 // The toolkit font for a font description.
@@ -59,6 +63,10 @@ QFont ToQFont(const Font& font);
 // Makes the program's built-in faces known to the toolkit, each standing in for its missing face
 // where the machine lacks that one.
 void LoadBuiltInFonts(const Program& program);
+// Draws every window with the runtime's own style, whatever the desktop's.
+void UseRuntimeStyle();
+// The runtime's own colours: the light palette of that style, whatever the desktop's scheme.
+QPalette LightPalette();
 // The application-wide input rules: Enter presses a focused button, a held key presses it only
 // once, a double click never reaches a window other than the one its first click went to, and
 // input still queued for a hidden window is dropped.

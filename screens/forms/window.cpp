@@ -30,6 +30,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu* menu = createStandardContextMenu();
         menu->setFont(font());
+        menu->setPalette(LightPalette());
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(event->globalPos());
     }
@@ -94,6 +95,8 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
 Window::Window(const ScreenDescription& description) : name_(description.name) {
     setObjectName(FromUtf8(description.name));
     setWindowTitle(FromUtf8(description.caption));
+    // Before the controls exist, so that each takes these colours unless it has its own.
+    setPalette(LightPalette());
     setFont(ToQFont(description.font.value_or(DefaultWindowFont())));
     resize(TwipsToPixels(description.clientArea.width),
            TwipsToPixels(description.clientArea.height));

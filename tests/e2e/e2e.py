@@ -228,6 +228,31 @@ class EndToEnd(unittest.TestCase):
                 # The menu gone, the screen goes on as before, the focus in the box clicked.
                 self.type_and_check(student, screen, KEY[screen - 1], tab=False)
 
+    def test_dark_desktop_draws_the_same(self):
+        """On a dark desktop (GNOME's dark style, as Qt's gtk3 theme hands it over) the screens
+        keep the light ground their colours were chosen for: the same pixels as without it."""
+        dark = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark",
+                "XDG_CURRENT_DESKTOP": "GNOME"}
+        grabs = {}
+        for desktop, env in (("plain", {}), ("dark", dark)):
+            with self.start(extra_env=env) as student:
+                grabs[desktop, 1] = student.grab(caption(1))
+                for screen in range(1, 11):
+                    self.answer(student, screen, None)
+                grabs[desktop, 11] = student.grab(caption(11))
+        for screen in (1, 11):
+            with self.subTest(screen=screen):
+                width, height, plain = grabs["plain", screen]
+                self.assertEqual(grabs["dark", screen][:2], (width, height))
+                drawn = grabs["dark", screen][2]
+                corner = 4 * (width * (height - 2) + width - 2)
+                self.assertEqual(tuple(drawn[corner:corner + 3]), (239, 239, 239))
+                # Within a few grey levels; the box's blinking cursor may differ.
+                differing = sum(1 for at in range(0, len(plain), 4)
+                                if max(abs(plain[at + c] - drawn[at + c]) for c in range(3)) > 8)
+                self.assertLessEqual(differing, width * height // 1000,
+                                     f"{differing} of {width * height} pixels differ")
+
     def test_closing_any_screen_ends_the_program(self):
         for last in (1, 4, 11):
             with self.subTest(screen=last):

@@ -104,6 +104,18 @@ class Student:
                 continue
         return captions
 
+    def grab(self, caption):
+        """What the window shows, as the X server holds it: (width, height, BGRX bytes), once
+        it has been drawn (two looks in a row agree, and it is not blank)."""
+        window = self.window(caption)
+        geometry = window.get_geometry()
+
+        def drawn():
+            looks = [window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
+                                      0xffffffff).data for _ in range(2)]
+            return looks[0] if looks[0] == looks[1] and any(looks[0]) else None
+        return geometry.width, geometry.height, wait_for(drawn, what=f"{caption!r} drawn")
+
     def window(self, caption):
         for window in self.x.screen().root.query_tree().children:
             name = window.get_full_property(self._name_atom, self._utf8)
@@ -143,8 +155,11 @@ class Student:
     def application(self):
         if self._app is None:
             def find():
+                # The program's own tree, the one Qt makes: a desktop theme that loads GTK
+                # registers the same process a second time.
                 for app in pyatspi.Registry.getDesktop(0):
-                    if app is not None and app.get_process_id() == self.pid:
+                    if app is not None and app.get_process_id() == self.pid and \
+                            app.get_toolkit_name() == "Qt":
                         return app
                 return None
             try:
