@@ -94,10 +94,11 @@ void TestInput::keySequences_data() {
     // on the next screen.
     QTest::newRow("Enter held, repeat split across screens")
         << 4 << enter << "P0 R660@4 P660 R700 P700 R1000" << 1;
-    // Windows and Wayland repeat by flagged presses alone.
+    // Windows repeats by flagged presses alone.
     QTest::newRow("Enter held, flagged presses") << 4 << enter << "P0 P500r P530r P560r R900" << 1;
     QTest::newRow("Space held, flagged presses") << 4 << space << "P0 P500r P530r P560r R900" << 1;
-    // A press with no release since the last one: the release went to another program.
+    // A press with no release since the last one: the release went missing while none of the
+    // program's windows had the keyboard.
     QTest::newRow("Enter pressed again, its release missed") << 4 << enter << "P0 P500 R600" << 2;
     // A release, and a real press 40 ms later, is a new press.
     QTest::newRow("Enter released and pressed again")

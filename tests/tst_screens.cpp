@@ -313,6 +313,12 @@ QPalette DesktopPalette(QColor window, QColor text, QColor base, QColor button, 
     return palette;
 }
 
+// GNOME's dark style as Qt's gtk3 theme hands it over.
+QPalette AdwaitaDark() {
+    return DesktopPalette({50, 50, 50}, {238, 238, 236}, {45, 45, 45}, {60, 60, 60},
+                          {238, 238, 236});
+}
+
 QImage Grab(int screen) {
     Form(screen).Show();
     forms::Window& window = WindowOf(screen);
@@ -324,8 +330,7 @@ QImage Grab(int screen) {
 
 void TestScreens::lightOnADarkDesktop_data() {
     QTest::addColumn<QPalette>("desktop");
-    QTest::newRow("Adwaita dark") << DesktopPalette({50, 50, 50}, {238, 238, 236}, {45, 45, 45},
-                                                    {60, 60, 60}, {238, 238, 236});
+    QTest::newRow("Adwaita dark") << AdwaitaDark();
     QTest::newRow("high contrast black")
         << DesktopPalette(Qt::black, Qt::white, Qt::black, Qt::black, Qt::yellow);
     QTest::newRow("saturated colours")
@@ -372,8 +377,7 @@ void TestScreens::lightOnADarkDesktop() {
 
 void TestScreens::errorBoxOnADarkDesktop() {
     const QPalette before = QApplication::palette();
-    QApplication::setPalette(
-        DesktopPalette({50, 50, 50}, {238, 238, 236}, {45, 45, 45}, {60, 60, 60}, {238, 238, 236}));
+    QApplication::setPalette(AdwaitaDark());
     const std::unique_ptr<QMessageBox> box = forms::ErrorBox("screen Form3: it failed");
     box->show();
     QVERIFY(WaitExposed(*box));

@@ -13,18 +13,8 @@ namespace {
 // classic look, on every desktop.
 constexpr char kStyle[] = "Fusion";
 
-}  // namespace
-
-void UseRuntimeStyle() {
-    QStyle* style = QStyleFactory::create(QString::fromLatin1(kStyle));
-    if (style == nullptr) {
-        throw RuntimeError(std::string("the toolkit has no ") + kStyle + " style");
-    }
-    QApplication::setStyle(style);
-}
-
-QPalette LightPalette() {
-    // Written out here: a style's standard palette is whatever the desktop's theme hands over.
+// Written out here: a style's standard palette is whatever the desktop's theme hands over.
+QPalette MakeLightPalette() {
     const QColor ground(239, 239, 239);
     const QColor dark = ground.darker(150);
     QPalette palette(Qt::black, ground, ground.lighter(150), dark, ground.darker(130), Qt::black,
@@ -46,6 +36,21 @@ QPalette LightPalette() {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::Base, ground);
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+    return palette;
+}
+
+}  // namespace
+
+void UseRuntimeStyle() {
+    QStyle* style = QStyleFactory::create(QString::fromLatin1(kStyle));
+    if (style == nullptr) {
+        throw RuntimeError(std::string("the toolkit has no ") + kStyle + " style");
+    }
+    QApplication::setStyle(style);
+}
+
+QPalette LightPalette() {
+    static const QPalette palette = MakeLightPalette();
     return palette;
 }
 
