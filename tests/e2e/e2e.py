@@ -112,10 +112,7 @@ class EndToEnd(unittest.TestCase):
         """Form11 shows nothing before its button is pressed, then the count, and the same
         count when pressed again."""
         window = caption(11)
-        # The button held down under the mouse shows that every earlier input has been
-        # handled, and presses nothing until it is let go.
-        student.mouse_down(window, "Результат")
-        wait_for(lambda: student.pressed(window, "Результат"), what="Результат held down")
+        student.hold_button(window, "Результат")
         self.assertEqual(student.showing(), [window])
         self.assertEqual(student.labels(window), ["Правильных ответов", " "])
         student.mouse_up()
@@ -123,8 +120,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(shown, count)
         # Pressed again, the same count; held down once more to see the press handled.
         student.click(window, name="Результат")
-        student.mouse_down(window, "Результат")
-        wait_for(lambda: student.pressed(window, "Результат"), what="Результат held down")
+        student.hold_button(window, "Результат")
         self.assertEqual(student.labels(window)[1], count)
         student.mouse_up()
         self.assertEqual(student.mapped_windows(), [window])

@@ -262,6 +262,13 @@ class Student:
         self._xdotool("mousemove", str(x), str(y), "mousedown", "1")
         self._last_click = time.monotonic()
 
+    def hold_button(self, caption, name):
+        """Keeps the mouse button down on a push button until the program shows it pressed:
+        by then every earlier input has been handled, and the button is pressed only once it
+        is let go (mouse_up)."""
+        self.mouse_down(caption, name)
+        wait_for(lambda: self.pressed(caption, name), what=f"{name} held down")
+
     def mouse_up(self):
         self._xdotool("mouseup", "1")
 
