@@ -28,6 +28,11 @@ void TestFailures::endsWithOneLine_data() {
         << PROGRAM << QStringList() << QStringList{"DISPLAY=:9999"}
         << "mechanics-test: cannot open the display (DISPLAY=:9999); it needs a graphical "
            "desktop.";
+    QTest::newRow("a Wayland socket that cannot be opened")
+        << PROGRAM << QStringList()
+        << QStringList{"WAYLAND_DISPLAY=wayland-none", "XDG_SESSION_TYPE=wayland"}
+        << "mechanics-test: cannot open the display (WAYLAND_DISPLAY=wayland-none); it needs a "
+           "graphical desktop.";
 #endif
     QTest::newRow("a screen that cannot be built")
         << PROBE << QStringList{"start"} << QStringList{"QT_QPA_PLATFORM=offscreen"}

@@ -155,6 +155,8 @@ void Start(const Program& program) {
         QApplication application(argc, argv);
         ReleaseToolkitMessages();
         QApplication::setApplicationName(FromUtf8(program.name));
+        // Wayland docks and task bars find the program's name and icon by its desktop file.
+        QGuiApplication::setDesktopFileName(FromUtf8(program.name));
         status = RunProgram(program);
     }
     std::exit(status);
