@@ -82,8 +82,10 @@ pictures: configure
 
 screenshots: configure
 	@cmake -S . -B $(BUILD) -DMECHANICS_BUILD_TOOLS=ON >/dev/null
-	@cmake --build $(BUILD) --target screenshots
+	@cmake --build $(BUILD) --target screenshots mechanics-test
 	$(BUILD)/tools/screenshots docs/screenshots
+	/usr/bin/python3 tests/e2e/e2e.py --program $(BUILD)/mechanics-test --desktop wayland \
+	  --screenshot docs/screenshots/form1-wayland.png
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-asan build-bench

@@ -1,7 +1,15 @@
 #!/usr/bin/python3
-"""End-to-end: the whole test taken on a real X server, as a student takes it.
+"""End-to-end: the whole test taken on a real desktop, as a student takes it.
 
-    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test [--load] [TEST ...]
+    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
+        [--desktop x11|openbox|wayland] [--load] [--screenshots-tool build/tools/screenshots]
+        [TEST ...]
+    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test --desktop wayland
+        --screenshot docs/screenshots/form1-wayland.png
+
+The desktop is a bare X server (x11), an X server under a window manager (openbox) or a
+Wayland compositor (wayland: sway). sway will not run as root: run as root, the script stages
+the program and itself where an unprivileged user can read them and runs again as `nobody`.
 
 It runs itself inside a session bus of its own (dbus-run-session), whose accessibility bus
 lives in a runtime folder of its own: the accessibility bus launcher puts its socket in
@@ -12,20 +20,26 @@ other's socket.
 import argparse
 import contextlib
 import glob
+import grp
 import os
+import pwd
 import re
 import subprocess
 import sys
 import signal
+import shutil
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from student import PATIENCE, Student, XServer, wait_for  # noqa: E402
+import desktops  # noqa: E402
+from student import PATIENCE, Student, wait_for  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
-PACKAGE = None
+DESKTOP = "x11"
 LOAD = None
+SCREENSHOTS_TOOL = None
 KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
 
 
@@ -33,6 +47,14 @@ def caption(screen):
     if screen == 1:
         return "МЕХАНИКА   вопрос  1"
     return "Form11" if screen == 11 else f"вопрос {screen}"
+
+
+def first_control(screen):
+    """The control that has the keyboard when the screen opens, as (role, name): the box on the
+    first three questions, the button on the others."""
+    if screen <= 3:
+        return "text", "Правильный ответ"
+    return "push button", "Результат" if screen == 11 else "Дальше"
 
 
 class Load:
@@ -63,24 +85,30 @@ class Load:
 class EndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = XServer()
+        cls.desktop = desktops.start(DESKTOP)
         cls.load = Load() if LOAD else None
 
     @classmethod
     def tearDownClass(cls):
         if cls.load:
             cls.load.stop()
-        cls.server.stop()
+        cls.desktop.stop()
 
     @contextlib.contextmanager
     def start(self, **kwargs):
         """The program started afresh for one student, and gone when the block ends."""
-        student = Student(self.server, kwargs.pop("program", PROGRAM), **kwargs)
+        student = Student(self.desktop, kwargs.pop("program", PROGRAM), **kwargs)
         try:
-            student.wait_shown(caption(1))
+            self.shows(student, 1)
             yield student
         finally:
             student.stop()
+
+    def shows(self, student, screen):
+        """Waits for that screen alone on the desktop, with the keyboard, and sees the focus on
+        its first control: the student can type or press at once, without a click."""
+        student.wait_shown(caption(screen))
+        self.assertEqual(student.focused(caption(screen)), first_control(screen))
 
     def answer(self, student, screen, text, tab=True):
         """Types `text` into the box (Tab first where the focus opens on the button) and
@@ -94,7 +122,7 @@ class EndToEnd(unittest.TestCase):
             else:
                 student.type(text)
         student.click(caption(screen), name="Дальше")
-        student.wait_shown(caption(screen + 1))
+        self.shows(student, screen + 1)
 
     def type_and_check(self, student, screen, text, tab=None):
         """Types an answer into the box and sees it there. Input reaches the program in the
@@ -165,7 +193,7 @@ class EndToEnd(unittest.TestCase):
                         self.type_and_check(student, screen, KEY[screen - 1])
                         student.key("Tab")  # to the button
                         student.hold(key, seconds)
-                        student.wait_shown(caption(screen + 1))
+                        self.shows(student, screen + 1)
                     self.result(student, "10")
 
     def test_screen_reader_reads_every_screen(self):
@@ -200,7 +228,7 @@ class EndToEnd(unittest.TestCase):
                     self.answer(student, 1, "3")
                     student.type("4")
                     student.click(caption(2), name="Дальше", times=2, delay_ms=delay_ms)
-                    student.wait_shown(caption(3))
+                    self.shows(student, 3)
                     self.type_and_check(student, 3, "5")
                     self.answer(student, 3, None)
                     for screen in range(4, 11):
@@ -241,13 +269,63 @@ class EndToEnd(unittest.TestCase):
                 width, height, plain = grabs["plain", screen]
                 self.assertEqual(grabs["dark", screen][:2], (width, height))
                 drawn = grabs["dark", screen][2]
-                corner = 4 * (width * (height - 2) + width - 2)
+                corner = 3 * (width * (height - 2) + width - 2)
                 self.assertEqual(tuple(drawn[corner:corner + 3]), (239, 239, 239))
                 # Within a few grey levels; the box's blinking cursor may differ.
-                differing = sum(1 for at in range(0, len(plain), 4)
+                differing = sum(1 for at in range(0, len(plain), 3)
                                 if max(abs(plain[at + c] - drawn[at + c]) for c in range(3)) > 8)
                 self.assertLessEqual(differing, width * height // 1000,
                                      f"{differing} of {width * height} pixels differ")
+
+    def test_dense_screen_draws_at_device_pixels(self):
+        """On an output of scale 2 the program draws at the screen's own pixels: the picture is
+        the reader's reduction at ratio 2, the labels' text as sharp as drawn at that size, the
+        same pixels as the program's own rendering at scale 2 without a desktop."""
+        if DESKTOP != "wayland":
+            self.skipTest("the compositor's output scale is tried on Wayland")
+        if not SCREENSHOTS_TOOL:
+            self.skipTest("no screenshots tool given (--screenshots-tool)")
+        from PIL import Image
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run([SCREENSHOTS_TOOL, folder], check=True, stdout=subprocess.DEVNULL,
+                           env=dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_SCALE_FACTOR="2"))
+            with Image.open(os.path.join(folder, "form1.png")) as png:
+                drawn = png.convert("RGB")
+        window = caption(1)
+        dense = desktops.SwayDesktop(scale=2)
+        try:
+            student = Student(dense, PROGRAM)
+            try:
+                student.wait_shown(window)
+                width, height, pixels = student.grab(window)
+                shown = student.window(window)
+                self.assertEqual((width, height), (2 * shown.width, 2 * shown.height))
+                self.assertEqual((width, height), drawn.size)
+                seen = Image.frombytes("RGB", (width, height), pixels)
+                parts = [("image", window)] + [("label", name) for name in (
+                    "Физика. итоговый тест вариант 3.", "Централизованное тестирование",
+                    "Правильный ответ")]
+                for role, name in parts:
+                    with self.subTest(role=role, name=name):
+                        x, y, w, h = student.place(window, role, name)
+                        self.assertGreater(w * h, 0)
+                        box = (2 * x, 2 * y, 2 * (x + w), 2 * (y + h))
+                        self.assertEqual(seen.crop(box).tobytes(), drawn.crop(box).tobytes(),
+                                         f"{role} {name!r} at {box} drawn otherwise")
+            finally:
+                student.stop()
+        finally:
+            dense.stop()
+
+    def test_desktop_knows_the_program_by_its_desktop_file(self):
+        """Docks and task bars match windows to the menu entry by name: the program gives its
+        own, whatever its file is called."""
+        expected = {"wayland": ("mechanics-test",)}.get(DESKTOP,
+                                                        ("mechanics-test", "mechanics-test"))
+        with tempfile.TemporaryDirectory() as folder:
+            renamed = shutil.copy2(PROGRAM, os.path.join(folder, "renamed-copy"))
+            with self.start(program=renamed) as student:
+                self.assertEqual(self.desktop.identity(student.window(caption(1))), expected)
 
     def test_closing_any_screen_ends_the_program(self):
         for last in (1, 4, 11):
@@ -298,6 +376,22 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual(student.errors(), "")
 
 
+def take_screenshot(path):
+    """The first screen as the desktop shows it, into `path` (PNG)."""
+    desktop = desktops.start(DESKTOP)
+    try:
+        student = Student(desktop, PROGRAM)
+        try:
+            student.wait_shown(caption(1))
+            student.grab(caption(1))  # drawn
+            desktop.screenshot(student.window(caption(1)), path)
+        finally:
+            student.stop()
+    finally:
+        desktop.stop()
+    print(path)
+
+
 def run_in_own_session():
     """Runs this script again inside a private session bus and returns its exit status."""
     with tempfile.TemporaryDirectory(prefix="e2e-runtime-") as runtime:
@@ -306,16 +400,68 @@ def run_in_own_session():
                               env=env, stdin=subprocess.DEVNULL).returncode
 
 
+def run_as_own_user(options, rest, user="nobody", group="nogroup"):
+    """Runs this script again as an unprivileged user, on copies of the program, the tools and
+    the scripts that the user can read, and returns its exit status. What the run writes (a
+    screenshot) is copied out afterwards."""
+    uid, gid = pwd.getpwnam(user).pw_uid, grp.getgrnam(group).gr_gid
+    with tempfile.TemporaryDirectory(prefix="e2e-own-user-") as stage:
+        os.chmod(stage, 0o755)
+        scripts = os.path.join(stage, "e2e")
+        shutil.copytree(HERE, scripts, ignore=shutil.ignore_patterns("__pycache__"))
+        home = os.path.join(stage, "home")
+        os.mkdir(home)
+        arguments = [os.path.join(scripts, "e2e.py"), "--desktop", options.desktop,
+                     "--program", shutil.copy2(options.program, stage)]
+        if options.load:
+            arguments.append("--load")
+        if options.screenshots_tool:
+            tool = os.path.join(stage, "screenshots")
+            arguments += ["--screenshots-tool", shutil.copy2(options.screenshots_tool, tool)]
+        if options.screenshot:
+            arguments += ["--screenshot", os.path.join(home, "screenshot.png")]
+        for folder, _, files in os.walk(stage):
+            os.chown(folder, uid, gid)
+            for name in files:
+                os.chown(os.path.join(folder, name), uid, gid)
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("E2E_PACKAGE_DIR", "XDG_RUNTIME_DIR")}
+        env.update(HOME=home, TMPDIR=home, USER=user, LOGNAME=user)
+        status = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={gid}",
+                                 "--clear-groups", "--", sys.executable, *arguments, *rest],
+                                env=env, cwd=home, stdin=subprocess.DEVNULL).returncode
+        if status == 0 and options.screenshot:
+            shutil.copyfile(os.path.join(home, "screenshot.png"), options.screenshot)
+        return status
+
+
 if __name__ == "__main__":
-    if not os.environ.get("E2E_OWN_SESSION"):
-        sys.exit(run_in_own_session())
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--desktop", choices=["x11", "openbox", "wayland"], default="x11")
     parser.add_argument("--load", action="store_true",
                         help="keep every core busy meanwhile, and run the tests of input only")
+    parser.add_argument("--screenshots-tool",
+                        help="the offscreen screenshot tool, to compare a HiDPI desktop with")
+    parser.add_argument("--screenshot", metavar="PNG",
+                        help="only take a screenshot of the first screen, into that file")
     options, rest = parser.parse_known_args()
-    PROGRAM = os.path.abspath(options.program)
+    options.program = os.path.abspath(options.program)
+    if options.screenshot:
+        options.screenshot = os.path.abspath(options.screenshot)
+    if options.screenshots_tool:
+        options.screenshots_tool = os.path.abspath(options.screenshots_tool)
+    if desktops.needs_own_user(options.desktop):
+        sys.exit(run_as_own_user(options, rest))
+    if not os.environ.get("E2E_OWN_SESSION"):
+        sys.exit(run_in_own_session())
+    PROGRAM = options.program
+    DESKTOP = options.desktop
     LOAD = options.load
+    SCREENSHOTS_TOOL = options.screenshots_tool
+    if options.screenshot:
+        take_screenshot(options.screenshot)
+        sys.exit(0)
     if LOAD and not rest:
         rest = ["EndToEnd.test_held_keys_leave_exactly_the_next_screen",
                 "EndToEnd.test_double_click_opens_only_the_next_screen",

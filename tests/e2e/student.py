@@ -1,5 +1,6 @@
-"""A student at a real X display: starts the program, sees its windows from outside, and uses it
-only through real X input (xdotool) and the accessibility tree a screen reader reads (AT-SPI)."""
+"""A student at a desktop: starts the program, sees its windows as the desktop shows them, and
+uses it only through the desktop's real input and the accessibility tree a screen reader reads
+(AT-SPI)."""
 
 import os
 import subprocess
@@ -8,66 +9,24 @@ import time
 
 import pyatspi
 from gi.repository import GLib
-from Xlib import X, display, protocol
 
-
-class XServer:
-    """A private Xvfb, started with -noreset so that new clients are not kept waiting."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number
-        self.display = display.Display(self.name)
-
-    def stop(self):
-        self.display.close()
-        self.process.terminate()
-        self.process.wait(10)
-
-
-# Every wait is for a condition, with a deadline far beyond what a busy machine needs: a correct
-# program is never failed for being slow.
-PATIENCE = 90.0
-
-
-def wait_for(condition, timeout=PATIENCE, what="the program"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.02)
+from desktops import XDesktop as XServer  # noqa: F401  (the bare X server, for other harnesses)
+from waiting import PATIENCE, wait_for  # noqa: F401
 
 
 class Student:
-    def __init__(self, server, program, extra_env=None, wrapper=()):
-        self.server = server
-        self.x = server.display
+    def __init__(self, desktop, program, extra_env=None, wrapper=()):
+        self.desktop = desktop
         self.runtime_dir = tempfile.TemporaryDirectory()
         self.stderr = tempfile.TemporaryFile()
         env = {key: value for key, value in os.environ.items()
-               if key not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR")}
-        env.update(DISPLAY=server.name, XDG_RUNTIME_DIR=self.runtime_dir.name,
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+               if key not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK",
+                              "QT_SCALE_FACTOR")}
+        env.update(desktop.program_env())
+        env.update(XDG_RUNTIME_DIR=self.runtime_dir.name, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.update(extra_env or {})
-        self.env = env
         self.process = subprocess.Popen([*wrapper, program], env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self._pid_atom = self.x.intern_atom("_NET_WM_PID")
-        self._name_atom = self.x.intern_atom("_NET_WM_NAME")
-        self._utf8 = self.x.intern_atom("UTF8_STRING")
-        self._wrapped = bool(wrapper)
         self._pid = None if wrapper else self.process.pid
         self._app = None
         self._last_click = 0.0
@@ -88,51 +47,47 @@ class Student:
 
     # --- what can be seen from outside -----------------------------------------------------
 
+    def shown(self):
+        """The program's windows that the desktop shows now."""
+        return self.desktop.windows(self.pid)
+
     def mapped_windows(self):
         """Captions of the program's windows that are on the screen now."""
-        captions = []
-        for window in self.x.screen().root.query_tree().children:
-            try:
-                if window.get_attributes().map_state != X.IsViewable:
-                    continue
-                pid = window.get_full_property(self._pid_atom, X.AnyPropertyType)
-                if pid is None or pid.value[0] != self.pid:
-                    continue
-                name = window.get_full_property(self._name_atom, self._utf8)
-                captions.append(name.value.decode("utf-8") if name else "")
-            except Exception:  # the window went away meanwhile
-                continue
-        return captions
-
-    def grab(self, caption):
-        """What the window shows, as the X server holds it: (width, height, BGRX bytes), once
-        it has been drawn (two looks in a row agree, and it is not blank)."""
-        window = self.window(caption)
-        geometry = window.get_geometry()
-
-        def drawn():
-            looks = [window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
-                                      0xffffffff).data for _ in range(2)]
-            return looks[0] if looks[0] == looks[1] and any(looks[0]) else None
-        return geometry.width, geometry.height, wait_for(drawn, what=f"{caption!r} drawn")
+        return [window.caption for window in self.shown()]
 
     def window(self, caption):
-        for window in self.x.screen().root.query_tree().children:
-            name = window.get_full_property(self._name_atom, self._utf8)
-            pid = window.get_full_property(self._pid_atom, X.AnyPropertyType)
-            if name and pid and pid.value[0] == self.pid and name.value.decode() == caption:
+        for window in self.shown():
+            if window.caption == caption:
                 return window
-        raise AssertionError(f"no window {caption!r}")
+        raise AssertionError(f"no window {caption!r} shown")
+
+    def grab(self, caption):
+        """What the window shows: (width, height, RGB bytes), once it has been drawn (two
+        looks in a row agree, and it is not blank)."""
+        def drawn():
+            looks = [self.desktop.grab(self.window(caption)) for _ in range(2)]
+            return looks[0] if looks[0] == looks[1] and any(looks[0][2]) else None
+        return wait_for(drawn, what=f"{caption!r} drawn")
 
     def wait_shown(self, caption):
-        """Waits until that window alone is on the screen and has the keyboard, so that what
-        the student types next goes to it."""
+        """Waits until that window alone is on the screen and has the keyboard, as both the
+        desktop and the program see it, so that what the student types next goes to it; the
+        window then lies wholly on the screen."""
+        def alone_with_focus():
+            shown = self.shown()
+            return len(shown) == 1 and shown[0].caption == caption and shown[0].focused and \
+                self.focused(caption)
         try:
-            wait_for(lambda: self.mapped_windows() == [caption] and self.focused(caption),
-                     what=f"only {caption!r} shown, with the keyboard focus")
+            wait_for(alone_with_focus, what=f"only {caption!r} shown, with the keyboard focus")
         except AssertionError as failure:
-            raise AssertionError(f"{failure}; shown: {self.mapped_windows()}, focus: "
+            raise AssertionError(f"{failure}; shown: {self.shown()}, focus: "
                                  f"{self.focused(caption)}") from None
+        window = self.window(caption)
+        width, height = self.desktop.output()
+        if window.x < 0 or window.y < 0 or window.x + window.width > width or \
+                window.y + window.height > height:
+            raise AssertionError(f"{caption!r} at {window} is not wholly on the "
+                                 f"{width}x{height} screen")
         self._seen()
 
     def focused(self, caption):
@@ -222,13 +177,23 @@ class Student:
 
     # --- real input ------------------------------------------------------------------------
 
-    def _xdotool(self, *arguments):
-        subprocess.run(["xdotool", *arguments], check=True, env=self.env)
+    def place(self, caption, role, name=None):
+        """Where the control lies inside its window, as the program says: (x, y, width,
+        height) in the window's logical pixels. The program gives every place in one frame
+        of reference, the screen's where it knows where its window is (X11) and the window's
+        where it does not (Wayland): the window's own place in that frame is taken off."""
+        kind = pyatspi.DESKTOP_COORDS
+        control = self.control(caption, role, name).queryComponent().getExtents(kind)
+        window = next(w for w in self.application() if w is not None and w.name == caption)
+        origin = window.queryComponent().getExtents(kind)
+        return control.x - origin.x, control.y - origin.y, control.width, control.height
 
     def centre(self, caption, role, name=None):
-        extents = self.control(caption, role, name).queryComponent().getExtents(
-            pyatspi.DESKTOP_COORDS)
-        return extents.x + extents.width // 2, extents.y + extents.height // 2
+        """Where the control's centre is on the screen: the window where the desktop shows
+        it, plus where the program says the control lies inside it."""
+        x, y, width, height = self.place(caption, role, name)
+        window = self.window(caption)
+        return window.x + x + width // 2, window.y + y + height // 2
 
     def _space_clicks(self):
         # Two clicks on one spot within the double-click time (400 ms) are a double click,
@@ -244,22 +209,18 @@ class Student:
 
     def right_click(self, caption, role, name=None):
         self._space_clicks()
-        x, y = self.centre(caption, role, name)
-        self._xdotool("mousemove", str(x), str(y), "click", "3")
+        self.desktop.click(*self.centre(caption, role, name), button=3)
         self._last_click = time.monotonic()
 
     def click(self, caption, role="push button", name=None, times=1, delay_ms=80):
         self._space_clicks()
-        x, y = self.centre(caption, role, name)
-        self._xdotool("mousemove", str(x), str(y), "click", "--repeat", str(times),
-                      "--delay", str(delay_ms), "1")
+        self.desktop.click(*self.centre(caption, role, name), times=times, delay_ms=delay_ms)
         self._last_click = time.monotonic()
 
     def mouse_down(self, caption, name):
         """Presses the mouse button on a push button and keeps it down."""
         self._space_clicks()
-        x, y = self.centre(caption, "push button", name)
-        self._xdotool("mousemove", str(x), str(y), "mousedown", "1")
+        self.desktop.mouse_down(*self.centre(caption, "push button", name))
         self._last_click = time.monotonic()
 
     def hold_button(self, caption, name):
@@ -270,7 +231,7 @@ class Student:
         wait_for(lambda: self.pressed(caption, name), what=f"{name} held down")
 
     def mouse_up(self):
-        self._xdotool("mouseup", "1")
+        self.desktop.mouse_up()
 
     def wait_label(self, caption, index, condition, what):
         value = wait_for(lambda: condition(self.labels(caption)[index]), what=what)
@@ -278,44 +239,25 @@ class Student:
         return value
 
     def key(self, *keys):
-        self._xdotool("key", "--delay", "30", *keys)
+        self.desktop.key(*keys)
 
     def hold(self, key, seconds):
         """Holds a key down for that long: how long the student holds it, not a wait."""
-        self._xdotool("keydown", key)
-        time.sleep(seconds)
-        self._xdotool("keyup", key)
+        self.desktop.hold(key, seconds)
 
     def hold_until(self, key, condition, what):
-        self._xdotool("keydown", key)
-        try:
-            wait_for(condition, what=what)
-        finally:
-            self._xdotool("keyup", key)
+        self.desktop.hold_until(key, condition, what)
 
     def type(self, text):
-        self._xdotool("type", "--delay", "20", "--", text)
+        self.desktop.type(text)
 
     def paste(self, text):
         """Puts `text` on the clipboard and pastes it with Ctrl+V, as a student would."""
-        clipboard = self.x.intern_atom("CLIPBOARD")
-        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-loops", "1"],
-                                 stdin=subprocess.PIPE, env=self.env)
-        owner.stdin.write(text.encode())
-        owner.stdin.close()
-        wait_for(lambda: self.x.get_selection_owner(clipboard) != X.NONE, what="the clipboard")
-        self.key("ctrl+v")
-        owner.wait(PATIENCE)
+        self.desktop.paste(text)
 
     def close_window(self, caption):
-        """What a window manager's close button does: WM_DELETE_WINDOW, asking the window."""
-        window = self.window(caption)
-        protocols = self.x.intern_atom("WM_PROTOCOLS")
-        delete = self.x.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event)
-        self.x.flush()
+        """What the window's close button does."""
+        self.desktop.close(self.window(caption))
 
     # --- the end -----------------------------------------------------------------------------
 
