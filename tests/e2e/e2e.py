@@ -334,7 +334,7 @@ class EndToEnd(unittest.TestCase):
                     for screen in range(1, last):
                         self.answer(student, screen, None)
                     student.close_window(caption(last))
-                    self.assertEqual(student.wait_exit(PATIENCE), 0)
+                    self.assertEqual(student.wait_exit(PATIENCE), 0, student.errors())
                     self.assertEqual(student.errors(), "")
 
     def test_no_files_written_and_no_network(self):
