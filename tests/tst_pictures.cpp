@@ -7,7 +7,9 @@
 #include "driver.h"
 #include "expected_screens.h"
 #include "halftone.h"
+#include "item_layout.h"
 #include "picture_frame.h"
+#include "question_items.h"
 #include "question_screens.h"
 #include "units.h"
 
@@ -69,6 +71,30 @@ std::string PictureOf(int question) {
     return {};
 }
 
+// Where the laid-out lines of a paragraph tear a value apart: a unit beginning a line right after
+// a number that ends the line before, a formula broken at "=", or an option's number left at the
+// end of a line without its value. Empty when the lines keep every value whole.
+QString TornValue(const QStringList& lines) {
+    static const QRegularExpression unitFirst(u"^(мин|кг|Дж|Н|м|с)(?![а-яё])"_qs);
+    static const QRegularExpression numberLast(R"(\d$)");
+    static const QRegularExpression optionNumberLast(R"((^|\s)\d\)$)");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        const QString where = QString("line %1: \"%2\"").arg(i + 1).arg(line);
+        if (i > 0 && numberLast.match(lines[i - 1].trimmed()).hasMatch() &&
+            unitFirst.match(line).hasMatch()) {
+            return where + " begins with the unit of a number on the line before";
+        }
+        if (line.startsWith('=') || line.endsWith('=')) {
+            return where + " breaks a formula at \"=\"";
+        }
+        if (optionNumberLast.match(line).hasMatch()) {
+            return where + " ends with an option's number";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 class TestPictures : public QObject {
@@ -86,6 +112,8 @@ private slots:
     void frameDrawsTheReducedScan();
     void reducedAtDevicePixels();
     void missingPictureIsARuntimeFailure();
+    void itemKeepsValuesWhole_data();
+    void itemKeepsValuesWhole();
 };
 
 void TestPictures::builtInPictureMatchesItsItem() {
@@ -201,6 +229,57 @@ void TestPictures::missingPictureIsARuntimeFailure() {
                  QString("picture :/pictures/question99.wmf is not built into the program"));
     }
     QVERIFY(!reference.Exists());
+}
+
+void TestPictures::itemKeepsValuesWhole_data() {
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QString>("statement");  // in place of the item's own, when given
+    QTest::addColumn<QString>("fault");      // what the check must find; nothing for the items
+    for (int question = 1; question <= 10; ++question) {
+        QTest::addRow("question %d", question) << question << QString() << QString();
+    }
+    // The two items as they were first set, with ordinary spaces, where a reader found "g =" at
+    // the end of one line and "кг/м³" at the start of the next.
+    QTest::newRow("question 2, ordinary spaces")
+        << 2
+        << u"<b>2.</b> Из винтовки произведён выстрел в горизонтальном направлении. Скорость пули "
+           "400 м/с. На сколько снизится пуля к моменту попадания в мишень, находящуюся на "
+           "расстоянии 200 м? Сопротивлением воздуха пренебречь, <i>g</i> = 10 м/с<sup>2</sup>."_qs
+        << "breaks a formula";
+    QTest::newRow("question 10, ordinary spaces")
+        << 10
+        << u"<b>10.</b> Над поверхностью воды находится часть льдины объёмом 50 м<sup>3</sup>. "
+           "Чему равен объём всей льдины? Плотность воды 1000 кг/м<sup>3</sup>, плотность льда "
+           "900 кг/м<sup>3</sup>."_qs
+        << "begins with the unit";
+}
+
+void TestPictures::itemKeepsValuesWhole() {
+    QFETCH(int, question);
+    QFETCH(QString, statement);
+    QFETCH(QString, fault);
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    pictures::Item item = pictures::kItems[question - 1];
+    const QByteArray own = statement.toUtf8();
+    if (!statement.isEmpty()) {
+        item.statement = own.constData();
+    }
+    // The text as the picture generator sets it, paragraph by paragraph.
+    const pictures::SetItem set = pictures::Set(item);
+    const std::vector<QStringList> paragraphs = pictures::LinesOf(set);
+    QCOMPARE(paragraphs.size(), std::size_t(6));  // the statement and five options
+    QString found;
+    for (const QStringList& lines : paragraphs) {
+        if (found.isEmpty()) {
+            found = TornValue(lines);
+        }
+    }
+    if (fault.isEmpty()) {
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    } else {
+        QVERIFY2(found.contains(fault), qPrintable("found: " + found));
+    }
 }
 
 QTEST_MAIN(TestPictures)

@@ -5,53 +5,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
 
 #include <cstdio>
 
+#include "item_layout.h"
 #include "metafile_writer.h"
 #include "question_items.h"
-#include "units.h"
 
 namespace {
 
 using pictures::Item;
 
 constexpr int kPixelsPerMetre = 11811;  // 300 dots per inch
-constexpr double kMargin = 16;          // in the scan's pixels
-
-// The scans are squeezed harder across than down when shown at natural size, so everything is
-// drawn wider by the difference: on screen it then keeps its proportions.
-double PreStretch(const Item& item) {
-    const double across = item.bitmapWidth / forms::TwipsToExactPixels(item.widthTwips);
-    const double down = item.bitmapHeight / forms::TwipsToExactPixels(item.heightTwips);
-    return across / down;
-}
-
-QString OptionsRow(const Item& item) {
-    QString row = "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>";
-    for (int i = 0; i < 5; ++i) {
-        row += QString("<td>%1) %2</td>").arg(i + 1).arg(QString::fromUtf8(item.options[i]));
-    }
-    return row + "</tr></table>";
-}
-
-std::unique_ptr<QTextDocument> Layout(const Item& item, double width, int pixelSize) {
-    auto document = std::make_unique<QTextDocument>();
-    QFont font("Liberation Serif");
-    font.setPixelSize(pixelSize);
-    document->setDefaultFont(font);
-    document->setDocumentMargin(0);
-    document->setTextWidth(width);
-    const QString spacing = QString("margin-bottom: %1px").arg(pixelSize / 2);
-    document->setHtml(QString("<p style=\"%1\">%2</p>%3")
-                          .arg(spacing, QString::fromUtf8(item.statement), OptionsRow(item)));
-    return document;
-}
 
 // The speed-time graph of item 4: up from rest to 4 m/s in 2 s, then down to rest at 4 s.
 void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
@@ -115,29 +83,16 @@ QImage Render(const Item& item) {
     QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const double stretch = PreStretch(item);
-    painter.scale(stretch, 1);
-    const double width = item.bitmapWidth / stretch;
-    // Question 7's picture is wider than its window, which cuts off a strip at the right.
-    const double hidden = item.hiddenRightTwips / double(item.widthTwips) * width;
-    const double textWidth = (item.speedGraph ? width * 0.6 : width - hidden) - 2 * kMargin;
-
-    // The largest type, up to a comfortable size on screen, that fits the scan's height.
-    int pixelSize = 34;
-    std::unique_ptr<QTextDocument> document;
-    for (;; --pixelSize) {
-        document = Layout(item, textWidth, pixelSize);
-        if (document->size().height() <= item.bitmapHeight - 2 * 6 || pixelSize <= 16) {
-            break;
-        }
-    }
-    painter.translate(kMargin, (item.bitmapHeight - document->size().height()) / 2);
-    document->drawContents(&painter);
+    const pictures::SetItem set = pictures::Set(item);
+    painter.scale(set.stretch, 1);
+    painter.translate(set.origin);
+    pictures::DrawText(painter, set);
     painter.resetTransform();
     if (item.speedGraph) {
-        painter.scale(stretch, 1);
-        DrawSpeedGraph(painter, QRectF(width * 0.62, 8, width * 0.36, item.bitmapHeight - 16),
-                       pixelSize);
+        painter.scale(set.stretch, 1);
+        DrawSpeedGraph(painter,
+                       QRectF(set.width * 0.62, 8, set.width * 0.36, item.bitmapHeight - 16),
+                       set.pixelSize);
     }
     painter.end();
     return page;
@@ -165,12 +120,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
-        const QString file = QString(LIBERATION_SERIF_DIR "/LiberationSerif-%1.ttf").arg(style);
-        if (QFontDatabase::addApplicationFont(file) < 0) {
-            std::fprintf(stderr, "make_pictures: cannot load %s\n", qPrintable(file));
-            return 1;
-        }
+    if (const QString missing = pictures::LoadItemFaces(); !missing.isEmpty()) {
+        std::fprintf(stderr, "make_pictures: cannot load %s\n", qPrintable(missing));
+        return 1;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     for (std::size_t i = 0; i < pictures::kItems.size(); ++i) {

@@ -1,0 +1,58 @@
+#pragma once
+
+// How a printed item is set on its scan: the text laid out in Liberation Serif at 300 dots per
+// inch, in the largest type that fits the scan, with its superscripts, subscripts and radical
+// signs drawn large enough to survive the reduction to screen size. The picture generator draws
+// what this sets; the tests read its lines.
+
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTextDocument>
+
+#include <memory>
+#include <vector>
+
+#include "question_items.h"
+
+class QPainter;
+
+namespace pictures {
+
+// Superscripts and subscripts are set at this share of the body size.
+constexpr double kScriptScale = 0.75;
+
+// Adds the four styles of Liberation Serif to the application's fonts. On failure returns the
+// file that could not be loaded, otherwise an empty string.
+QString LoadItemFaces();
+
+// A radical sign: its glyph, drawn at the weight of the text's stems, and the bar over its
+// radicand, joined to the glyph's top.
+struct Radical {
+    QPointF sign;  // the glyph's origin on its baseline, in the text's coordinates
+    QFont font;
+    QRectF bar;  // in the text's coordinates
+};
+
+struct SetItem {
+    double stretch = 1;  // everything is drawn this much wider across
+    double width = 0;    // the scan's width before the stretch
+    int pixelSize = 0;   // of the body text
+    QPointF origin;      // where the text starts on the scan, before the stretch
+    std::unique_ptr<QTextDocument> text;
+    std::vector<Radical> radicals;
+};
+
+// Lays out the item's statement and options as its picture shows them.
+SetItem Set(const Item& item);
+
+// Draws the text and its radical signs with the painter's origin at the text's top left.
+void DrawText(QPainter& painter, const SetItem& set);
+
+// The text of every laid-out line, paragraph by paragraph (each option is a paragraph of its
+// own), as the layout broke it.
+std::vector<QStringList> LinesOf(const SetItem& set);
+
+}  // namespace pictures
