@@ -141,14 +141,14 @@ QPointF BaselinePoint(const QTextDocument& document, int position) {
     return origin + QPointF(line.cursorToX(at), line.y() + line.ascent());
 }
 
-std::vector<Radical> Radicals(const QTextDocument& document,
+std::vector<Radical> Radicals(QTextDocument& document,
                               const std::vector<std::pair<int, int>>& radicands) {
     std::vector<Radical> radicals;
     for (const auto& [from, to] : radicands) {
         if (document.characterAt(from - 1) != QChar(kRadicalSign)) {
             continue;
         }
-        QTextCursor cursor(const_cast<QTextDocument*>(&document));
+        QTextCursor cursor(&document);
         cursor.setPosition(from);  // the format of the character before: the sign's
         Radical radical;
         radical.font = cursor.charFormat().font();
