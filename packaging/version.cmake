@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The package's version: the project's version for a release build, and for a build from a
 # later commit that version followed by +git<N>.<commit>, N the number of commits since the one
 # that last set the project's VERSION line. Such a version sorts above the release's and above

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A student at a real X display: starts the program, sees its windows from outside, and uses it
 only through real X input (xdotool) and the accessibility tree a screen reader reads (AT-SPI)."""
 
