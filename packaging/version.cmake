@@ -70,5 +70,6 @@ if(CMAKE_SCRIPT_MODE_FILE AND NOT CMAKE_PARENT_LIST_FILE STREQUAL CMAKE_SCRIPT_M
   file(STRINGS ${SOURCE_DIR}/CMakeLists.txt line REGEX "${MECHANICS_VERSION_LINE}" LIMIT_COUNT 1)
   string(REGEX REPLACE "^ *VERSION " "" base ${line})
   mechanics_package_version(${SOURCE_DIR} ${base})
-  message("${MECHANICS_PACKAGE_VERSION}")
+  # On standard output, apart from any warning.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${MECHANICS_PACKAGE_VERSION}")
 endif()
