@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QContextMenuEvent>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -213,6 +215,7 @@ private slots:
     void doubleScaleDoublesEverySize();
     void windowsShowTheProgramsIcon_data();
     void windowsShowTheProgramsIcon();
+    void everyBuiltInFileIsTheProgramsOrNoticed();
 };
 
 void TestScreens::screenMatchesItsLayout() {
@@ -523,6 +526,33 @@ void TestScreens::windowsShowTheProgramsIcon() {
         QString("mean %1, largest %2").arg(difference.mean, 0, 'f', 2).arg(difference.largest);
     QVERIFY2(difference.mean < 4.0, qPrintable(figures));
     QVERIFY2(difference.largest < 128, qPrintable(figures));
+}
+
+void TestScreens::everyBuiltInFileIsTheProgramsOrNoticed() {
+    // What the program carries inside itself is its own (the question pictures, the icon drawn
+    // from its drawing) or a part of others that the package's copyright file names, with its
+    // copyright and licence. The toolkit's own resources come with its libraries.
+    QFile notices(COPYRIGHT_FILE);
+    QVERIFY2(notices.open(QIODevice::ReadOnly), COPYRIGHT_FILE);
+    QStringList noticed;
+    for (const QString& line : QString::fromUtf8(notices.readAll()).split('\n')) {
+        if (line.startsWith("Files: ") && line != "Files: *") {
+            noticed += line.mid(7).split(' ', Qt::SkipEmptyParts);
+        }
+    }
+    QStringList others;
+    QDirIterator files(":/", QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file.startsWith(":/qt-project.org/") || file.startsWith(":/qpdf/")) {
+            continue;  // the toolkit's
+        }
+        if (!file.startsWith(":/pictures/") && !file.startsWith(":/icon/")) {
+            others << file;
+            QVERIFY2(noticed.contains(file.section('/', -1)), qPrintable(file));
+        }
+    }
+    QVERIFY2(!others.isEmpty(), "the fonts and the toolkit's translation are built in");
 }
 
 QTEST_MAIN(TestScreens)
