@@ -162,14 +162,14 @@ def notices(args):
         {"files": " ".join(args.font_files), "copyright": font_copyright, "licence": "OFL-1.1",
          "text": font_text,
          "comment": f"Liberation Sans 2 (Debian's fonts-liberation2 {args.font_version}), the "
-                    "regular and bold italic styles, built unchanged into /usr/bin/mechanics-test "
-                    "as Qt resources.",
+                    "regular and bold italic styles, built unchanged into the program "
+                    "(mechanics-test) as Qt resources.",
          "notice": "Liberation-Sans-OFL-1.1.txt"},
         {"files": args.qt_file, "copyright": qt_copyright, "licence": qt_licence,
          "text": qt_text,
          "comment": "Qt's Russian translation of its base module (Debian's qt6-translations-l10n "
-                    f"{args.qt_version}), built unchanged into /usr/bin/mechanics-test as a Qt "
-                    "resource, so that the toolkit's own texts are Russian.",
+                    f"{args.qt_version}), built unchanged into the program (mechanics-test) "
+                    "as a Qt resource, so that the toolkit's own texts are Russian.",
          "notice": "qtbase_ru-GPL-3-with-Qt-exception.txt"},
     ]
 
@@ -177,8 +177,9 @@ def notices(args):
            f"Upstream-Contact: {args.contact}\n",
            f"Files: *\nCopyright: {holder.group(1)}\nLicense: GPL-3+\n"]
     for part in parts:
+        part["comment"] = textwrap.wrap(part["comment"], 76)
         out.append(f"Files: {part['files']}\nCopyright:{as_field(part['copyright'])}\n"
-                   f"License: {part['licence']}\nComment:{as_field(textwrap.wrap(part['comment'], 76))}\n")
+                   f"License: {part['licence']}\nComment:{as_field(part['comment'])}\n")
     out.append(f"License: GPL-3+{as_field(GPL3_PLUS)}\n")
     for part in parts:
         out.append(f"License: {part['licence']}{as_field(part['text'])}\n")
@@ -189,7 +190,7 @@ def notices(args):
     write(os.path.join(folder, "GPL-3.txt"), gpl)
     for part in parts:
         write(os.path.join(folder, part["notice"]),
-              as_plain(textwrap.wrap(part["comment"], 76) + [""] + part["copyright"] + [""] + part["text"]))
+              as_plain(part["comment"] + [""] + part["copyright"] + [""] + part["text"]))
 
 
 def main():
