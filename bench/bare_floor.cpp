@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor Qt itself sets: a bare Qt Widgets program that shows one window of Form1's size with
 // a label, a box, a button and a 564 x 132 image, and reports its first paint ("start"); or
 // then, ten times over, hides its window and creates and shows a plain one like it ("walk").

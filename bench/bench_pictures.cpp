@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In-process figures: reading a question picture, reducing its scan to the screen, Qt's own
 // scaling for comparison, and how the reader's and TextToNumber's costs grow with their input.
 

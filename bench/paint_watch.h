@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Times what a student waits for: from the start of the process, or from a Click, to the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, started the way a student starts it, with a stopwatch attached: prints the
 // time of Form1's first paint and the peak memory then ("start"), or walks on through the ten
 // questions and prints each transition's time from Click to the next screen's first paint and

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the benchmarks and writes one table: each figure of the program beside its floor,
 measured in the same run, interleaved, as medians of many runs (these machines are shared).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "next_action.h"
 
 #include "screen_references.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "program.h"
 
 #include "screen_references.h"
@@ -9,6 +10,11 @@ const forms::Program& MechanicsTest() {
     static const forms::FaceSubstitute kSubstitutes[] = {{"MS Sans Serif", "Liberation Sans"}};
     static const char* const kFonts[] = {":/fonts/LiberationSans-Regular.ttf",
                                          ":/fonts/LiberationSans-BoldItalic.ttf"};
+    static const char* const kIcon[] = {
+        ":/icon/mechanics-test-16.png",  ":/icon/mechanics-test-22.png",
+        ":/icon/mechanics-test-24.png",  ":/icon/mechanics-test-32.png",
+        ":/icon/mechanics-test-48.png",  ":/icon/mechanics-test-64.png",
+        ":/icon/mechanics-test-128.png", ":/icon/mechanics-test-256.png"};
     static const forms::Program program{
         .name = "mechanics-test",
         .screens = AllScreens(),
@@ -18,6 +24,7 @@ const forms::Program& MechanicsTest() {
         .toolkitTranslation = ":/translations/qtbase_ru.qm",
         .errorCaption = "Ошибка",
         .errorLead = "Программа остановлена из-за ошибки:",
+        .icon = kIcon,
     };
     return program;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program on the forms runtime that fails on purpose, for tst_failures: "start" hands the start
 // routine a screen that cannot be built; "click" runs a Click that fails.
 

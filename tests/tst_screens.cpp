@@ -1,11 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QContextMenuEvent>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "driver.h"
 #include "expected_screens.h"
@@ -144,6 +151,43 @@ void AddScreenRows() {
     }
 }
 
+// How far the icon a window shows at `size` pixels is from the program's drawing at that size,
+// drawn here by Qt's own SVG renderer: the mean and the largest difference of one channel of one
+// pixel, of 255.
+struct IconDifference {
+    double mean = 255;
+    int largest = 255;
+};
+
+IconDifference FromTheDrawing(const QIcon& icon, int size) {
+    QSvgRenderer drawing(QString(PACKAGING_DIR "/mechanics-test.svg"));
+    QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    drawing.render(&painter);
+    painter.end();
+    const QImage shown = icon.pixmap(QSize(size, size))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!drawing.isValid() || shown.size() != expected.size()) {
+        return {};
+    }
+    IconDifference difference{0, 0};
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
+                                qAlpha(a) - qAlpha(b)}) {
+                difference.mean += std::abs(d);
+                difference.largest = std::max(difference.largest, std::abs(d));
+            }
+        }
+    }
+    difference.mean /= 4.0 * size * size;
+    return difference;
+}
+
 }  // namespace
 
 class TestScreens : public QObject {
@@ -169,6 +213,9 @@ private slots:
     void boxMenuIsRussian_data();
     void boxMenuIsRussian();
     void doubleScaleDoublesEverySize();
+    void windowsShowTheProgramsIcon_data();
+    void windowsShowTheProgramsIcon();
+    void everyBuiltInFileIsTheProgramsOrNoticed();
 };
 
 void TestScreens::screenMatchesItsLayout() {
@@ -437,6 +484,75 @@ void TestScreens::doubleScaleDoublesEverySize() {
         QCOMPARE(drawn.devicePixelRatio(), 2.0);
         Form(screen).Hide();
     }
+}
+
+void TestScreens::windowsShowTheProgramsIcon_data() {
+    QTest::addColumn<int>("screen");  // 0: the error box
+    QTest::addColumn<int>("size");
+    for (const int screen : {1, 7, 11, 0}) {
+        for (const int size : {16, 32, 48, 256}) {
+            const QString window = screen == 0 ? "error box" : QString("Form%1").arg(screen);
+            QTest::newRow(qPrintable(QString("%1, %2 px").arg(window).arg(size))) << screen << size;
+        }
+    }
+}
+
+void TestScreens::windowsShowTheProgramsIcon() {
+    // The icon the window system is given for the window: title bar, task bar, window switcher.
+    QFETCH(int, screen);
+    QFETCH(int, size);
+    std::unique_ptr<QMessageBox> box;
+    QWindow* window = nullptr;
+    if (screen == 0) {
+        box = forms::ErrorBox("screen Form3: it failed");
+        box->show();
+        QVERIFY(WaitExposed(*box));
+        window = box->windowHandle();
+    } else {
+        Form(screen).Show();
+        QVERIFY(WaitExposed(WindowOf(screen)));
+        window = Handle(screen);
+    }
+    QVERIFY(window != nullptr);
+    const QIcon icon = window->icon();
+    QVERIFY(!icon.isNull());
+    QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+             "the icon is drawn at every size the window system asks for");
+    // The drawing at that size, not one scaled from another or a different one: two renderers
+    // of one drawing differ along the edges they smooth (a mean of 1.9 at 16 px, 0.1 at 256 px),
+    // the drawing and its mirror image by a mean of 23.
+    const IconDifference difference = FromTheDrawing(icon, size);
+    const QString figures =
+        QString("mean %1, largest %2").arg(difference.mean, 0, 'f', 2).arg(difference.largest);
+    QVERIFY2(difference.mean < 4.0, qPrintable(figures));
+    QVERIFY2(difference.largest < 128, qPrintable(figures));
+}
+
+void TestScreens::everyBuiltInFileIsTheProgramsOrNoticed() {
+    // What the program carries inside itself is its own (the question pictures, the icon drawn
+    // from its drawing) or a part of others that the package's copyright file names, with its
+    // copyright and licence. The toolkit's own resources come with its libraries.
+    QFile notices(COPYRIGHT_FILE);
+    QVERIFY2(notices.open(QIODevice::ReadOnly), COPYRIGHT_FILE);
+    QStringList noticed;
+    for (const QString& line : QString::fromUtf8(notices.readAll()).split('\n')) {
+        if (line.startsWith("Files: ") && line != "Files: *") {
+            noticed += line.mid(7).split(' ', Qt::SkipEmptyParts);
+        }
+    }
+    QStringList others;
+    QDirIterator files(":/", QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file.startsWith(":/qt-project.org/") || file.startsWith(":/qpdf/")) {
+            continue;  // the toolkit's
+        }
+        if (!file.startsWith(":/pictures/") && !file.startsWith(":/icon/")) {
+            others << file;
+            QVERIFY2(noticed.contains(file.section('/', -1)), qPrintable(file));
+        }
+    }
+    QVERIFY2(!others.isEmpty(), "the fonts and the toolkit's translation are built in");
 }
 
 QTEST_MAIN(TestScreens)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How a printed item is set on its scan: the text laid out in Liberation Serif at 300 dots per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the ten question pictures: each printed item is set in a serif face at 300 dots per
 // inch into a bitmap of the scan's exact size, reduced to black and white, and written as a
 // placeable metafile, question1.wmf … question10.wmf, into the folder given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Writes pictures in the program's metafile form: a placeable header, then a memory metafile

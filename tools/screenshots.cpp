@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a picture of each of the program's eleven windows, as a student meets them on a
 // 96 dpi screen, into the folder given: form1.png … form11.png. The walk answers every question
 // right, so the last picture shows a full score.

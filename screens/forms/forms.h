@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The forms runtime: what the program gets from its windowing toolkit, and nothing more.
@@ -70,12 +71,14 @@ struct Program {
     // The message box of the error report: its caption, and the sentence before what failed.
     std::string_view errorCaption;
     std::string_view errorLead;
+    // The program's icon on its windows, one built-in picture file for each size drawn.
+    std::span<const char* const> icon;
 };
 
 // Makes the runtime ready for the program once the toolkit is up: the built-in fonts and their
-// substitutes, the toolkit's translation, the input rules. The start routine does it; a test that
-// makes its own application calls it before it uses a screen. Throws RuntimeError when there is no
-// application yet.
+// substitutes, the toolkit's translation, the program's icon, the input rules. The start routine
+// does it; a test that makes its own application calls it before it uses a screen. Throws
+// RuntimeError when there is no application yet, or when a built-in file cannot be loaded.
 void Prepare(const Program& program);
 
 // Creates and shows the start-up screen, runs the event loop until the program ends, and ends

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -51,6 +54,25 @@ void LoadToolkitTranslation(const Program& program) {
     QCoreApplication::installTranslator(translation);
 }
 
+// The program's icon on every window it opens, the error box's too: the application's icon is
+// the one a window without an icon of its own shows in its title bar, the task bar and the
+// window switcher.
+void SetProgramIcon(const Program& program) {
+    if (program.icon.empty()) {
+        return;
+    }
+    QIcon icon;
+    for (const char* file : program.icon) {
+        const QString path = QString::fromUtf8(file);
+        const QSize size = QImage(path).size();
+        if (size.isEmpty()) {
+            throw RuntimeError("the built-in icon " + std::string(file) + " cannot be loaded");
+        }
+        icon.addFile(path, size);
+    }
+    QApplication::setWindowIcon(icon);
+}
+
 }  // namespace
 
 const std::string& ProgramName() {
@@ -77,6 +99,7 @@ void Runtime::Prepare(const Program& program) {
     UseRuntimeStyle();
     LoadBuiltInFonts(program);
     LoadToolkitTranslation(program);
+    SetProgramIcon(program);
     InstallInputRules();
     InstallPictureAccessibility();
     prepared_ = true;

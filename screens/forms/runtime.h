@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The forms runtime's own side, on Qt Widgets. Only the runtime and its tests include this.

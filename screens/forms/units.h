@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The runtime's units. Descriptions give lengths in twips (1/1440 inch) and font sizes in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The desktops a student may sit at, each started privately for the tests: a bare X server, an X
 server with a window manager (openbox), and a Wayland compositor (sway, headless).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end: the whole test taken on a real desktop, as a student takes it.
 
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A student at a desktop: starts the program, sees its windows as the desktop shows them, and
 uses it only through the desktop's real input and the accessibility tree a screen reader reads
 (AT-SPI)."""

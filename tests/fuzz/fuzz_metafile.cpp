@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes given to the picture reader either read as a picture that can be
 // drawn, or are rejected with a MetafileError. A picture read is reduced to its natural size and
 // each pixel compared with the exact area average. Anything else (a crash, a sanitizer report, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the fuzz target once over each file given, without libFuzzer: the seed pictures become
 // an ordinary test, with or without the sanitizers. The seeds are pictures the program carries
 // or could carry, so each must also read: one the reader rejects fails the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The area average of one target pixel of a reduced 1-bit bitmap, computed the slow way in

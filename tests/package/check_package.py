@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The Debian package as a school's administrator or a distribution gets it, freshly built by
+`make package`: Debian's package checker reports no error and no warning on it; it holds the
+program, its menu entry and icon, its manual page, copyright file and changelog, and nothing
+else; each of them that carries a version carries the tree's; and the copyright file names every
+part of others built into the program with its licence's text as Debian's package of it has it.
+"""
+
+import argparse
+import gzip
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+EXPECTED_FILES = {
+    "usr/bin/mechanics-test",
+    "usr/share/applications/mechanics-test.desktop",
+    "usr/share/icons/hicolor/scalable/apps/mechanics-test.svg",
+    "usr/share/man/man1/mechanics-test.1.gz",
+    "usr/share/doc/mechanics-test/copyright",
+    "usr/share/doc/mechanics-test/changelog.gz",
+}
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def paragraphs(text):
+    """A machine-readable copyright file's paragraphs: dicts of field to its lines."""
+    result, fields, name = [], {}, None
+    for line in text.splitlines() + [""]:
+        if not line.strip():
+            if fields:
+                result.append(fields)
+            fields, name = {}, None
+        elif line[0] in " \t" and name:
+            fields[name].append(line[1:])
+        else:
+            name, _, value = line.partition(":")
+            fields[name] = [value.strip()]
+    return result
+
+
+def licence_text(found, name):
+    """The text of the standalone License paragraph `name`, its lines joined with one space."""
+    for p in found:
+        if "Files" not in p and p.get("License", [""])[0] == name and len(p["License"]) > 1:
+            return " ".join(line.strip() for line in p["License"][1:] if line.strip() != ".")
+    return None
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deb = ARGS.deb
+        cls.root = tempfile.mkdtemp(prefix="mechanics-package-")
+        if os.path.exists(cls.deb):
+            subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
+
+    def path(self, name):
+        return os.path.join(self.root, name)
+
+    def setUp(self):
+        self.assertTrue(os.path.exists(self.deb), f"{self.deb} is missing: run `make package`")
+
+    def test_package_is_fresh(self):
+        # Built after the program it holds, so that what is checked is what was just built.
+        self.assertGreaterEqual(os.path.getmtime(self.deb), os.path.getmtime(ARGS.program),
+                                f"{self.deb} is older than the program: run `make package`")
+
+    def test_lintian_reports_no_error_and_no_warning(self):
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],
+                                capture_output=True, text=True)
+        report = result.stdout + result.stderr
+        print(f"lintian {os.path.basename(self.deb)}:\n{report or '(nothing)'}", file=sys.stderr)
+        flagged = [line for line in report.splitlines() if re.match(r"^[EW]: ", line)]
+        self.assertEqual(flagged, [])
+        self.assertEqual(result.returncode, 0, report)
+
+    def test_holds_its_files_and_no_other(self):
+        # Nothing of the tree's documents (the items' solutions, the answer key) gets in.
+        held = set()
+        for folder, _, files in os.walk(self.root):
+            held |= {os.path.relpath(os.path.join(folder, f), self.root) for f in files}
+        self.assertEqual(held, EXPECTED_FILES)
+
+    def test_every_version_is_the_trees(self):
+        version = run("cmake", f"-DSOURCE_DIR={ARGS.source}", "-P",
+                      os.path.join(ARGS.source, "packaging", "version.cmake")).strip()
+        self.assertRegex(version, r"^\d+\.\d+\.\d+(\+git\d+\.[0-9a-f]+)?$")
+        self.assertEqual(run("dpkg-deb", "-f", self.deb, "Version").strip(), version)
+        self.assertTrue(os.path.basename(self.deb).startswith(f"mechanics-test_{version}_"))
+        with open(self.path("usr/share/applications/mechanics-test.desktop"),
+                  encoding="utf-8") as entry:
+            self.assertIn(f"\nX-Mechanics-Test-Version={version}\n", entry.read())
+        with gzip.open(self.path("usr/share/man/man1/mechanics-test.1.gz"), "rt",
+                       encoding="utf-8") as page:
+            self.assertRegex(page.read(), rf'\n\.TH MECHANICS-TEST 1 "[-0-9]+" '
+                                          rf'"mechanics-test {re.escape(version)}"')
+        with gzip.open(self.path("usr/share/doc/mechanics-test/changelog.gz"), "rt",
+                       encoding="utf-8") as changelog:
+            self.assertTrue(changelog.readline().startswith(f"mechanics-test ({version}) "))
+
+    def test_description_in_english_and_russian(self):
+        description = run("dpkg-deb", "-f", self.deb, "Description")
+        synopsis, _, extended = description.partition("\n")
+        self.assertIn("mechanics", synopsis)
+        self.assertRegex(extended, r"[A-Za-z]{4,}.*\n(.*\n)*.*[А-Яа-я]{4,}")
+
+    def test_copyright_names_every_built_in_part(self):
+        with open(self.path("usr/share/doc/mechanics-test/copyright"), encoding="utf-8") as f:
+            found = paragraphs(f.read())
+        self.assertEqual(found[0]["Format"],
+                         ["https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"])
+        files = {p["Files"][0]: p for p in found if "Files" in p}
+        # The program's own: GPL-3+, its full text in Debian's common licences.
+        self.assertEqual(files["*"]["License"], ["GPL-3+"])
+        self.assertIn("/usr/share/common-licenses/GPL-3", licence_text(found, "GPL-3+"))
+        # The parts of others, each with its copyright and its licence's text as the Debian
+        # package it comes from gives them.
+        upstream = {
+            "LiberationSans-Regular.ttf LiberationSans-BoldItalic.ttf":
+                (ARGS.fonts_copyright, "OFL-1.1"),
+            "qtbase_ru.qm": (ARGS.qt_copyright, "GPL-3 with Qt-1.0 exception"),
+        }
+        for pattern, (source, licence) in upstream.items():
+            with self.subTest(part=pattern):
+                self.assertIn(pattern, files)
+                part = files[pattern]
+                self.assertEqual(part["License"], [licence])
+                with open(source, encoding="utf-8") as f:
+                    theirs = paragraphs(f.read())
+                their_part = next(p for p in theirs if p.get("Files") == ["*"])
+                self.assertEqual([line for line in part["Copyright"] if line],
+                                 [line for line in their_part["Copyright"] if line])
+                their_text = licence_text(theirs, their_part["License"][0]) or " ".join(
+                    line.strip() for line in their_part["License"][1:] if line.strip() != ".")
+                self.assertTrue(their_text)
+                self.assertEqual(licence_text(found, licence), their_text)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--deb", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--fonts-copyright", required=True)
+    parser.add_argument("--qt-copyright", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
