@@ -123,18 +123,34 @@ class WineStudent:
             return looks[0] if looks[0] == looks[1] and any(looks[0]) else None
         return size[0], size[1], wait_for(steady, what=f"{caption!r} drawn")
 
-    def wait_shown(self, caption):
-        """Waits until that window alone is on the screen, drawn, and the pointer rests inside
-        it: with no window manager, the X keyboard goes to the window under the pointer."""
+    def wait_shown(self, screen):
+        """Waits until that screen alone is on the screen, drawn, with the pointer resting
+        inside it (with no window manager, the X keyboard goes to the window under the
+        pointer), and on Form1 to Form3 with the focus seen in the answer box."""
+        window = caption(screen)
         try:
-            wait_for(lambda: self.mapped_windows() == [caption],
-                     what=f"only {caption!r} shown")
+            wait_for(lambda: self.mapped_windows() == [window], what=f"only {window!r} shown")
         except AssertionError as failure:
             raise AssertionError(f"{failure}; shown: {self.mapped_windows()}") from None
-        self.grab(caption)
-        x, y = self.origin(caption)
+        self.grab(window)
+        x, y = self.origin(window)
         self._xdotool("mousemove", str(x + 2), str(y + 2))
+        if screen <= 3:
+            self.wait_box_focus(screen, True)
         self._seen()
+
+    def box_focused(self, screen):
+        """Whether the answer box shows the focus: the style draws its frame in the highlight
+        blue then, and in grey otherwise."""
+        width, height, data = self.grab(caption(screen), pixels(BOX_AT[screen]),
+                                        pixels((495, 495)))
+        blue = sum(1 for at in range(0, len(data), 4)
+                   if data[at] > 150 and data[at] - data[at + 2] > 60)
+        return blue > width
+
+    def wait_box_focus(self, screen, focused):
+        wait_for(lambda: self.box_focused(screen) == focused,
+                 what=f"the focus {'in' if focused else 'out of'} the box of {caption(screen)!r}")
 
     def read_count(self, screen=11):
         """The digits the result label shows, read off the screen: '' while it shows none."""
@@ -208,14 +224,15 @@ class WineStudent:
 
 def read_digits(width, height, bgrx):
     """The digits in a small picture of dark text on a light ground, by tesseract: the picture
-    made grey, twice as large and framed in white, as tesseract reads best."""
+    made black and white, twice as large and framed in white, which it reads best (tried on
+    every count the walks end with)."""
     scale, frame = 2, 16
     grey = bytearray()
     for y in range(height):
         row = bytearray()
         for x in range(width):
             b, g, r = bgrx[4 * (y * width + x):4 * (y * width + x) + 3]
-            row += bytes([(r * 299 + g * 587 + b * 114) // 1000]) * scale
+            row += bytes([0 if r * 299 + g * 587 + b * 114 < 128000 else 255]) * scale
         grey += bytes(row) * scale
     big_width, big_height = width * scale + 2 * frame, height * scale + 2 * frame
     image = bytearray(b"\xff" * (big_width * big_height))
@@ -248,7 +265,7 @@ class WineEndToEnd(unittest.TestCase):
         """The program started afresh for one student, and gone when the block ends."""
         student = WineStudent(self.server, program or PROGRAM)
         try:
-            student.wait_shown(caption(1))
+            student.wait_shown(1)
             yield student
         finally:
             student.stop()
@@ -259,9 +276,10 @@ class WineEndToEnd(unittest.TestCase):
         if text is not None:
             if screen >= 4 and tab:
                 student.key("Tab")
+                student.wait_box_focus(screen, True)
             student.type(text)
         student.click_button(screen)
-        student.wait_shown(caption(screen + 1))
+        student.wait_shown(screen + 1)
 
     def result(self, student, count):
         """Form11 shows no count before its button is pressed, then the count, and the same
@@ -271,7 +289,7 @@ class WineEndToEnd(unittest.TestCase):
         shown = wait_for(student.read_count, what="the count on Form11")
         self.assertEqual(shown, count)
         student.click_button(11)
-        student.wait_shown(caption(11))
+        student.wait_shown(11)
         self.assertEqual(student.read_count(), count)
 
     def test_windows_have_their_captions_and_client_areas(self):
@@ -317,7 +335,7 @@ class WineEndToEnd(unittest.TestCase):
                     self.answer(student, 1, "3")
                     student.type("4")
                     student.click_button(2, times=2, delay_ms=delay_ms)
-                    student.wait_shown(caption(3))
+                    student.wait_shown(3)
                     for screen in range(3, 11):
                         self.answer(student, screen, KEY[screen - 1])
                     self.result(student, "10")
@@ -329,10 +347,12 @@ class WineEndToEnd(unittest.TestCase):
             for screen in range(1, 11):
                 if screen >= 4:
                     student.key("Tab")  # to the box
+                    student.wait_box_focus(screen, True)
                 student.type(KEY[screen - 1])
                 student.key("Tab")  # to the button
+                student.wait_box_focus(screen, False)
                 student.hold("Return", 1.0)
-                student.wait_shown(caption(screen + 1))
+                student.wait_shown(screen + 1)
             self.result(student, "10")
 
     def test_closing_any_screen_ends_the_program(self):
