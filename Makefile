@@ -10,7 +10,7 @@ GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o -name '*.h'))
 
 .PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
-        pictures clean
+        pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows
 
 all: build
 
@@ -88,5 +88,41 @@ screenshots: configure
 	/usr/bin/python3 tests/e2e/e2e.py --program $(BUILD)/mechanics-test --desktop wayland \
 	  --screenshot docs/screenshots/form1-wayland.png
 
+# Windows, cross-built here with MinGW-w64: one static .exe, its installer and zip, and their
+# tests under Wine. The static Qt is built once into a cache outside the clone
+# (tools/windows/build-qt); JOBS compile jobs build it.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TESTS ?= build-windows-tests
+QT_WINDOWS = $(shell tools/windows/build-qt --print-prefix)
+
+setup-windows: setup
+	@tools/setup-windows
+
+qt-windows: setup-windows
+	@JOBS=$(JOBS) tools/windows/build-qt >/dev/null
+
+windows: qt-windows
+	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || $(QT_WINDOWS)/bin/qt-cmake -S . -B $(WINDOWS_BUILD) \
+	  -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target mechanics-test
+	@tools/windows/check-imports $(WINDOWS_BUILD)/mechanics-test.exe
+
+# The installer (NSIS) and the zip of the program alone, in $(WINDOWS_BUILD).
+package-windows: windows
+	@cmake --build $(WINDOWS_BUILD) --target windows_installer windows_zip
+	@ls -l $(WINDOWS_BUILD)/mechanics-test-*-setup.exe $(WINDOWS_BUILD)/mechanics-test-*-windows.zip
+
+# The unit and screen tests cross-built, each run under Wine by ctest.
+windows-tests: qt-windows
+	@[ -f $(WINDOWS_TESTS)/CMakeCache.txt ] || $(QT_WINDOWS)/bin/qt-cmake -S . -B $(WINDOWS_TESTS) \
+	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BUILD_TESTS=ON -DMECHANICS_E2E=OFF \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/windows/wine-run $(CMAKE_FLAGS)
+	@cmake --build $(WINDOWS_TESTS) --parallel $(JOBS)
+
+# Everything under Wine on a private X server: the unit and screen tests, the student's walk
+# against the .exe, and the installer installed and removed silently.
+test-windows: package-windows windows-tests
+	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan build-bench
+	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_TESTS)

@@ -4,9 +4,10 @@
 #include "screen_references.h"
 
 const forms::Program& MechanicsTest() {
-    // The screens name "MS Sans Serif", which few machines have today; Liberation Sans has the
-    // metrics that fit every box of the screens, and is built into the program so that they
-    // look the same everywhere.
+    // The screens name "MS Sans Serif", which few machines have today and which differs where it
+    // is there; Liberation Sans has the metrics that fit every box of the screens, and is built
+    // into the program and drawn in its place everywhere, so that the screens look the same on
+    // every machine.
     static const forms::FaceSubstitute kSubstitutes[] = {{"MS Sans Serif", "Liberation Sans"}};
     static const char* const kFonts[] = {":/fonts/LiberationSans-Regular.ttf",
                                          ":/fonts/LiberationSans-BoldItalic.ttf"};

@@ -65,7 +65,13 @@ void TestFailures::endsWithOneLine() {
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), line + "\n");
+#ifdef Q_OS_WIN
+    // Standard error is a text stream, whose lines end in CR LF on Windows.
+    const QString lineEnd = "\r\n";
+#else
+    const QString lineEnd = "\n";
+#endif
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), line + lineEnd);
 }
 
 QTEST_GUILESS_MAIN(TestFailures)

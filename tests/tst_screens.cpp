@@ -236,13 +236,15 @@ void TestScreens::screenMatchesItsLayout() {
         const QColor colour = control.colour.isValid() ? control.colour : DefaultColour(widget);
         QVERIFY2(TextColour(widget) == colour, qPrintable(where));
         const QFont font = widget.font();
-        QVERIFY2(font.family() == "MS Sans Serif", qPrintable(where + " " + font.family()));
+        // The screens name "MS Sans Serif"; the runtime asks for the built-in face in its place,
+        // also on a machine that has a face of that name (Windows).
+        QVERIFY2(font.family() == "Liberation Sans", qPrintable(where + " " + font.family()));
         QVERIFY2(font.pixelSize() == forms::PointsToPixels(control.points),
                  qPrintable(where + " " + QString::number(font.pixelSize())));
         QVERIFY2(font.weight() == control.weight, qPrintable(where));
         QVERIFY2(font.italic() == control.italic, qPrintable(where));
     }
-    // What is actually drawn: the face standing in for the missing one.
+    // What is actually drawn: the built-in face, not one of the machine's.
     const QFontInfo drawn(window.Control("Command1").font());
     QCOMPARE(drawn.family(), QString("Liberation Sans"));
 }

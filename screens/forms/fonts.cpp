@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
+#include <QString>
 
 #include "runtime.h"
 #include "units.h"
 
 namespace forms {
+
+namespace {
+
+// The faces drawn in place of those the screens name; filled once, before any screen is made.
+QHash<QString, QString>& Substitutes() {
+    static QHash<QString, QString> substitutes;
+    return substitutes;
+}
+
+}  // namespace
 
 void LoadBuiltInFonts(const Program& program) {
     for (const char* file : program.builtInFonts) {
@@ -14,15 +26,13 @@ void LoadBuiltInFonts(const Program& program) {
         }
     }
     for (const FaceSubstitute& face : program.substitutes) {
-        if (!QFontDatabase::hasFamily(QString::fromUtf8(face.missing))) {
-            QFont::insertSubstitution(QString::fromUtf8(face.missing),
-                                      QString::fromUtf8(face.builtIn));
-        }
+        Substitutes().insert(QString::fromUtf8(face.named), QString::fromUtf8(face.builtIn));
     }
 }
 
 QFont ToQFont(const Font& font) {
-    QFont qfont(QString::fromStdString(font.face));
+    const QString named = QString::fromStdString(font.face);
+    QFont qfont(Substitutes().value(named, named));
     // The screens are laid out in pixels at 96 dots per inch, so the text is sized the same way,
     // whatever resolution the display reports.
     qfont.setPixelSize(PointsToPixels(font.points));

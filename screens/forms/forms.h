@@ -52,9 +52,12 @@ private:
 // The runtime's default window font, used by every window without a font of its own.
 Font DefaultWindowFont();
 
-// A face the screens may name that a machine can lack, and the built-in face drawn instead.
+// A face the screens name and the built-in face drawn in its place on every machine, also on one
+// that has a face of that name (Windows has "MS Sans Serif", a bitmap face whose sizes and
+// widths differ from one version to another): the screens' boxes were measured in the built-in
+// face, so every text fits them wherever the program runs.
 struct FaceSubstitute {
-    const char* missing;
+    const char* named;
     const char* builtIn;
 };
 

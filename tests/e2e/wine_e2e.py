@@ -1,0 +1,413 @@
+#!/usr/bin/python3
+"""The Windows program under Wine, taken by a student at a real X display (Xvfb): Wine's windows
+are X windows, so their captions and sizes are seen from outside and the student uses them
+through real X input (xdotool). Wine offers no accessibility tree: the controls are found from
+the screens' layout, and the count is read off the screen (tesseract, digits only). The
+installer is run silently, the installed program started, and the uninstaller run silently.
+
+    wine_e2e.py --program mechanics-test.exe --installer mechanics-test-1.0.0-setup.exe
+
+WINEPREFIX names the Wine folder to use (tools/windows/test-windows makes one)."""
+
+import argparse
+import contextlib
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from student import PATIENCE, XServer, wait_for  # noqa: E402
+
+from Xlib import X, protocol  # noqa: E402
+
+PROGRAM = None
+INSTALLER = None
+KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
+TWIPS_PER_PIXEL = 15
+
+# The screens' client areas and the places of their button and result label, in twips.
+CLIENT = {1: (9945, 4260), 2: (9720, 3840), 3: (9960, 3975), 4: (10020, 4890), 5: (9960, 3945),
+          6: (10110, 3645), 7: (9900, 4425), 8: (9855, 3705), 9: (10080, 3705),
+          10: (9765, 3705), 11: (7500, 3090)}
+BUTTON_AT = {1: (4440, 3240), 2: (4080, 3120), 3: (4080, 3120), 4: (5160, 4200),
+             5: (3840, 3120), 6: (5520, 2640), 7: (6000, 3480), 8: (6240, 3120),
+             9: (5760, 3000), 10: (5520, 2880), 11: (2400, 2520)}
+BUTTON_SIZE = {screen: (1695, 495) for screen in range(1, 11)} | {11: (2415, 495)}
+BOX_AT = {1: (3240, 3240), 2: (2880, 3120), 3: (2880, 3120), 4: (4200, 4200), 5: (2640, 3120),
+          6: (4680, 2640), 7: (4800, 3480), 8: (5040, 3120), 9: (4440, 3000), 10: (4320, 2880)}
+COUNT_AT, COUNT_SIZE = (3360, 1440), (855, 615)
+
+# What Qt says under Wine, and only there, about what Wine does not do.
+WINE_LIMITS = ("SetProcessDpiAwarenessContext", "EnableNonClientDpiScaling")
+
+
+def caption(screen):
+    if screen == 1:
+        return "МЕХАНИКА   вопрос  1"
+    return "Form11" if screen == 11 else f"вопрос {screen}"
+
+
+def pixels(twips):
+    return tuple(value // TWIPS_PER_PIXEL for value in twips)
+
+
+def wine_env(display_name):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_SCALE_FACTOR")}
+    env.update(DISPLAY=display_name, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    return env
+
+
+class WineStudent:
+    def __init__(self, server, program):
+        self.server = server
+        self.x = server.display
+        self.env = wine_env(server.name)
+        self.stderr = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(["wine", program], env=self.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self._name_atom = self.x.intern_atom("_NET_WM_NAME")
+        self._utf8 = self.x.intern_atom("UTF8_STRING")
+        self._last_click = 0.0
+
+    # --- what can be seen from outside -----------------------------------------------------
+
+    def _top_levels(self):
+        """(caption, X window) of every top-level window on the screen now."""
+        shown = []
+        for window in self.x.screen().root.query_tree().children:
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                name = window.get_full_property(self._name_atom, self._utf8)
+                if name is not None:
+                    shown.append((name.value.decode("utf-8"), window))
+            except Exception:  # the window went away meanwhile
+                continue
+        return shown
+
+    def mapped_windows(self):
+        return [name for name, _ in self._top_levels()]
+
+    def window(self, caption):
+        for name, window in self._top_levels():
+            if name == caption:
+                return window
+        raise AssertionError(f"no window {caption!r} on the screen; shown: "
+                             f"{self.mapped_windows()}")
+
+    def client_size(self, caption):
+        geometry = self.window(caption).get_geometry()
+        return geometry.width, geometry.height
+
+    def origin(self, caption):
+        """The client area's top left corner on the screen."""
+        window = self.window(caption)
+        at = window.translate_coords(self.x.screen().root, 0, 0)
+        return -at.x, -at.y
+
+    def grab(self, caption, at=(0, 0), size=None):
+        """A part of what the window shows, as the X server holds it: (width, height, BGRX
+        bytes), once two looks in a row agree."""
+        window = self.window(caption)
+        if size is None:
+            geometry = window.get_geometry()
+            size = (geometry.width, geometry.height)
+
+        def steady():
+            looks = [window.get_image(at[0], at[1], size[0], size[1], X.ZPixmap,
+                                      0xffffffff).data for _ in range(2)]
+            return looks[0] if looks[0] == looks[1] and any(looks[0]) else None
+        return size[0], size[1], wait_for(steady, what=f"{caption!r} drawn")
+
+    def wait_shown(self, screen):
+        """Waits until that screen alone is on the screen, drawn, with the pointer resting
+        inside it (with no window manager, the X keyboard goes to the window under the
+        pointer), and on Form1 to Form3 with the focus seen in the answer box."""
+        window = caption(screen)
+        try:
+            wait_for(lambda: self.mapped_windows() == [window], what=f"only {window!r} shown")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; shown: {self.mapped_windows()}") from None
+        self.grab(window)
+        x, y = self.origin(window)
+        self._xdotool("mousemove", str(x + 2), str(y + 2))
+        if screen <= 3:
+            self.wait_box_focus(screen, True)
+        self._seen()
+
+    def box_focused(self, screen):
+        """Whether the answer box shows the focus: the style draws its frame in the highlight
+        blue then, and in grey otherwise."""
+        width, height, data = self.grab(caption(screen), pixels(BOX_AT[screen]),
+                                        pixels((495, 495)))
+        blue = sum(1 for at in range(0, len(data), 4)
+                   if data[at] > 150 and data[at] - data[at + 2] > 60)
+        return blue > width
+
+    def wait_box_focus(self, screen, focused):
+        wait_for(lambda: self.box_focused(screen) == focused,
+                 what=f"the focus {'in' if focused else 'out of'} the box of {caption(screen)!r}")
+
+    def read_count(self, screen=11):
+        """The digits the result label shows, read off the screen: '' while it shows none."""
+        width, height, data = self.grab(caption(screen), pixels(COUNT_AT), pixels(COUNT_SIZE))
+        return read_digits(width, height, data)
+
+    # --- real input ------------------------------------------------------------------------
+
+    def _xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], check=True, env=self.env)
+
+    def _space_clicks(self):
+        # Two clicks on one spot within the double-click time are a double click; a student's
+        # separate clicks are further apart, counted from when the last one's effect was seen.
+        time.sleep(max(0.0, self._last_click + 0.6 - time.monotonic()))
+
+    def _seen(self):
+        self._last_click = time.monotonic()
+
+    def centre(self, screen, at, size):
+        x, y = self.origin(caption(screen))
+        (left, top), (width, height) = pixels(at), pixels(size)
+        return x + left + width // 2, y + top + height // 2
+
+    def click_button(self, screen, times=1, delay_ms=80):
+        self._space_clicks()
+        x, y = self.centre(screen, BUTTON_AT[screen], BUTTON_SIZE[screen])
+        self._xdotool("mousemove", str(x), str(y), "click", "--repeat", str(times),
+                      "--delay", str(delay_ms), "1")
+        self._last_click = time.monotonic()
+
+    def key(self, *keys):
+        self._xdotool("key", "--delay", "30", *keys)
+
+    def hold(self, key, seconds):
+        """Holds a key down for that long: how long the student holds it, not a wait."""
+        self._xdotool("keydown", key)
+        time.sleep(seconds)
+        self._xdotool("keyup", key)
+
+    def type(self, text):
+        self._xdotool("type", "--delay", "20", "--", text)
+
+    def close_window(self, caption):
+        """What a window manager's close button does: WM_DELETE_WINDOW, asking the window."""
+        window = self.window(caption)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        self.x.flush()
+
+    # --- the end -----------------------------------------------------------------------------
+
+    def wait_exit(self, timeout):
+        return self.process.wait(timeout)
+
+    def errors(self):
+        """What the program wrote to standard error, but for Qt's lines on Wine's limits."""
+        self.stderr.seek(0)
+        lines = self.stderr.read().decode("utf-8", "replace").splitlines()
+        return [line for line in lines if not any(limit in line for limit in WINE_LIMITS)]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+        self.stderr.close()
+
+
+def read_digits(width, height, bgrx):
+    """The digits in a small picture of dark text on a light ground, by tesseract: the picture
+    made black and white, twice as large and framed in white, which it reads best (tried on
+    every count the walks end with)."""
+    scale, frame = 2, 16
+    grey = bytearray()
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            b, g, r = bgrx[4 * (y * width + x):4 * (y * width + x) + 3]
+            row += bytes([0 if r * 299 + g * 587 + b * 114 < 128000 else 255]) * scale
+        grey += bytes(row) * scale
+    big_width, big_height = width * scale + 2 * frame, height * scale + 2 * frame
+    image = bytearray(b"\xff" * (big_width * big_height))
+    for y in range(height * scale):
+        start = (y + frame) * big_width + frame
+        image[start:start + width * scale] = grey[y * width * scale:(y + 1) * width * scale]
+    with tempfile.NamedTemporaryFile(suffix=".pgm") as picture:
+        picture.write(b"P5 %d %d 255\n" % (big_width, big_height) + bytes(image))
+        picture.flush()
+        result = subprocess.run(
+            ["tesseract", picture.name, "stdout", "--psm", "7", "-c",
+             "tessedit_char_whitelist=0123456789"],
+            check=True, capture_output=True, text=True)
+    return result.stdout.strip()
+
+
+class WineEndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=wine_env(cls.server.name),
+                       stderr=subprocess.DEVNULL)
+        cls.server.stop()
+
+    @contextlib.contextmanager
+    def start(self, program=None):
+        """The program started afresh for one student, and gone when the block ends."""
+        student = WineStudent(self.server, program or PROGRAM)
+        try:
+            student.wait_shown(1)
+            yield student
+        finally:
+            student.stop()
+
+    def answer(self, student, screen, text, tab=True):
+        """Types `text` (Tab first where the focus opens on the button) and clicks "Дальше";
+        checks that exactly the next screen replaces this one."""
+        if text is not None:
+            if screen >= 4 and tab:
+                student.key("Tab")
+                student.wait_box_focus(screen, True)
+            student.type(text)
+        student.click_button(screen)
+        student.wait_shown(screen + 1)
+
+    def result(self, student, count):
+        """Form11 shows no count before its button is pressed, then the count, and the same
+        count when pressed again."""
+        self.assertEqual(student.read_count(), "")
+        student.click_button(11)
+        shown = wait_for(student.read_count, what="the count on Form11")
+        self.assertEqual(shown, count)
+        student.click_button(11)
+        student.wait_shown(11)
+        self.assertEqual(student.read_count(), count)
+
+    def test_windows_have_their_captions_and_client_areas(self):
+        with self.start() as student:
+            for screen in range(1, 12):
+                with self.subTest(screen=screen):
+                    self.assertEqual(student.client_size(caption(screen)),
+                                     pixels(CLIENT[screen]))
+                if screen < 11:
+                    self.answer(student, screen, None)
+
+    def test_walks(self):
+        scenarios = [
+            ("all right, typed", KEY, "10"),
+            ("nothing typed, every button clicked", [None] * 10, "0"),
+            ("right answers in other forms",
+             [" 3 ", "4.0", "05", "2,0", "+3", "4e0", "3abc", "1.", "01", "5 "], "10"),
+            ("near misses", ["3.5", "30", "2.9", "0", "-4", "4", "3", "1", "1", "5"], "5"),
+        ]
+        for name, answers, count in scenarios:
+            with self.subTest(name):
+                with self.start() as student:
+                    for screen, text in enumerate(answers, start=1):
+                        self.answer(student, screen, text)
+                    self.result(student, count)
+
+    def test_typing_on_form4_goes_nowhere_without_tab(self):
+        with self.start() as student:
+            for screen in range(1, 4):
+                self.answer(student, screen, KEY[screen - 1])
+            # The focus opens on the button: the digit does not reach the box.
+            self.answer(student, 4, "2", tab=False)
+            for screen in range(5, 11):
+                self.answer(student, screen, KEY[screen - 1])
+            self.result(student, "9")
+
+    def test_double_click_opens_only_the_next_screen(self):
+        """The second click of a double click on "Дальше" presses nothing: neither the next
+        screen's button, which opens under it, nor again the button of the screen it hid."""
+        for delay_ms in (80, 0):
+            with self.subTest(delay_ms=delay_ms):
+                with self.start() as student:
+                    self.answer(student, 1, "3")
+                    student.type("4")
+                    student.click_button(2, times=2, delay_ms=delay_ms)
+                    student.wait_shown(3)
+                    for screen in range(3, 11):
+                        self.answer(student, screen, KEY[screen - 1])
+                    self.result(student, "10")
+
+    def test_held_enter_leaves_exactly_the_next_screen(self):
+        """Enter held on the focused "Дальше" presses it once: exactly the next screen shows,
+        and each answer is scored once."""
+        with self.start() as student:
+            for screen in range(1, 11):
+                if screen >= 4:
+                    student.key("Tab")  # to the box
+                    student.wait_box_focus(screen, True)
+                student.type(KEY[screen - 1])
+                student.key("Tab")  # to the button
+                student.wait_box_focus(screen, False)
+                student.hold("Return", 1.0)
+                student.wait_shown(screen + 1)
+            self.result(student, "10")
+
+    def test_closing_any_screen_ends_the_program(self):
+        for last in (1, 4, 11):
+            with self.subTest(screen=last):
+                with self.start() as student:
+                    for screen in range(1, last):
+                        self.answer(student, screen, None)
+                    student.close_window(caption(last))
+                    self.assertEqual(student.wait_exit(PATIENCE), 0)
+                    self.assertEqual(student.errors(), [])
+
+    def test_installer_installs_and_uninstalls_silently(self):
+        env = wine_env(self.server.name)
+        prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+        drive_c = os.path.join(prefix, "drive_c")
+        folder = os.path.join(drive_c, "Program Files", "mechanics-test")
+        entry = os.path.join(drive_c, "ProgramData", "Microsoft", "Windows", "Start Menu",
+                             "Programs", "Тест по механике.lnk")
+        key = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\mechanics-test"
+
+        def registered():
+            query = subprocess.run(["wine", "reg", "query", key, "/v", "QuietUninstallString"],
+                                   env=env, capture_output=True, text=True)
+            return query.returncode == 0 and "uninstall.exe" in query.stdout
+
+        self.assertFalse(os.path.exists(folder), "installed before the installer ran")
+        subprocess.run(["wine", INSTALLER, "/S"], env=env, check=True, timeout=PATIENCE)
+        for path in ("mechanics-test.exe", "uninstall.exe",
+                     os.path.join("licences", "mechanics-test GPL-3.txt")):
+            self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
+        self.assertTrue(os.path.isfile(entry), "no Start-menu entry")
+        self.assertTrue(registered(), "no uninstaller registered")
+
+        with self.start(program=r"C:\Program Files\mechanics-test\mechanics-test.exe") as student:
+            student.close_window(caption(1))
+            self.assertEqual(student.wait_exit(PATIENCE), 0)
+
+        # The uninstaller copies itself away and returns at once; the copy removes the rest.
+        subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], env=env, check=True,
+                       timeout=PATIENCE)
+        wait_for(lambda: not os.path.exists(folder) and not os.path.exists(entry),
+                 what="the uninstaller to remove the program and its Start-menu entry")
+        self.assertFalse(registered(), "the uninstaller is still registered")
+
+
+def main():
+    global PROGRAM, INSTALLER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--installer", required=True)
+    args, rest = parser.parse_known_args()
+    PROGRAM, INSTALLER = os.path.abspath(args.program), os.path.abspath(args.installer)
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
+
+
+if __name__ == "__main__":
+    main()
