@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the folder `licences` that goes beside the program on Windows: the program's own
 # licence, and the licences of what is linked or built into it (Qt, the Liberation Sans face,
 # the MinGW-w64 run time and winpthreads, GCC's run-time libraries), each as a text file with

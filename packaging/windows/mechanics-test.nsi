@@ -1,4 +1,5 @@
-﻿; The installer of the program for Windows, for every user of the computer, with an entry in the
+﻿; SPDX-License-Identifier: GPL-3.0-or-later
+; The installer of the program for Windows, for every user of the computer, with an entry in the
 ; Start menu and an uninstaller registered with Windows. A school's deployment tools run both
 ; silently: setup.exe /S and uninstall.exe /S.
 ; makensis gets VERSION, PRODUCT, VENDOR, PROGRAM (the .exe), ICON, OUTFILE, LICENCES_DIR (the

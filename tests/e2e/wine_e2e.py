@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Windows program under Wine, taken by a student at a real X display (Xvfb): Wine's windows
 are X windows, so their captions and sizes are seen from outside and the student uses them
 through real X input (xdotool). Wine offers no accessibility tree: the controls are found from

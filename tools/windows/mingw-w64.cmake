@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (its POSIX-threads flavour, which
 # the C++ standard library's threads need).
 set(CMAKE_SYSTEM_NAME Windows)
