@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#if defined(SVG_RENDERER)
 #include <QSvgRenderer>
+#endif
 #include <QTest>
 
 #include <algorithm>
@@ -151,6 +153,7 @@ void AddScreenRows() {
     }
 }
 
+#if defined(SVG_RENDERER)
 // How far the icon a window shows at `size` pixels is from the program's drawing at that size,
 // drawn here by Qt's own SVG renderer: the mean and the largest difference of one channel of one
 // pixel, of 255.
@@ -187,6 +190,8 @@ IconDifference FromTheDrawing(const QIcon& icon, int size) {
     difference.mean /= 4.0 * size * size;
     return difference;
 }
+
+#endif
 
 }  // namespace
 
@@ -520,6 +525,7 @@ void TestScreens::windowsShowTheProgramsIcon() {
     QVERIFY(!icon.isNull());
     QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
              "the icon is drawn at every size the window system asks for");
+#if defined(SVG_RENDERER)
     // The drawing at that size, not one scaled from another or a different one: two renderers
     // of one drawing differ along the edges they smooth (a mean of 1.9 at 16 px, 0.1 at 256 px),
     // the drawing and its mirror image by a mean of 23.
@@ -528,12 +534,18 @@ void TestScreens::windowsShowTheProgramsIcon() {
         QString("mean %1, largest %2").arg(difference.mean, 0, 'f', 2).arg(difference.largest);
     QVERIFY2(difference.mean < 4.0, qPrintable(figures));
     QVERIFY2(difference.largest < 128, qPrintable(figures));
+#else
+    QSKIP("no SVG renderer in this Qt to draw the drawing with; held against it where there is");
+#endif
 }
 
 void TestScreens::everyBuiltInFileIsTheProgramsOrNoticed() {
     // What the program carries inside itself is its own (the question pictures, the icon drawn
     // from its drawing) or a part of others that the package's copyright file names, with its
     // copyright and licence. The toolkit's own resources come with its libraries.
+#if !defined(COPYRIGHT_FILE)
+    QSKIP("this build makes no Debian copyright file");
+#else
     QFile notices(COPYRIGHT_FILE);
     QVERIFY2(notices.open(QIODevice::ReadOnly), COPYRIGHT_FILE);
     QStringList noticed;
@@ -555,6 +567,7 @@ void TestScreens::everyBuiltInFileIsTheProgramsOrNoticed() {
         }
     }
     QVERIFY2(!others.isEmpty(), "the fonts and the toolkit's translation are built in");
+#endif
 }
 
 QTEST_MAIN(TestScreens)

@@ -11,7 +11,6 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-from desktops import XDesktop as XServer  # noqa: F401  (the bare X server, for other harnesses)
 from waiting import PATIENCE, wait_for  # noqa: F401
 
 

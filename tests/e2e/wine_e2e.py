@@ -20,7 +20,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from student import PATIENCE, XServer, wait_for  # noqa: E402
+from desktops import XDesktop  # noqa: E402
+from waiting import PATIENCE, wait_for  # noqa: E402
 
 from Xlib import X, protocol  # noqa: E402
 
@@ -65,8 +66,8 @@ def wine_env(display_name):
 class WineStudent:
     def __init__(self, server, program):
         self.server = server
-        self.x = server.display
-        self.env = wine_env(server.name)
+        self.x = server.x
+        self.env = wine_env(server.display_name)
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen(["wine", program], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
@@ -253,11 +254,11 @@ def read_digits(width, height, bgrx):
 class WineEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = XServer()
+        cls.server = XDesktop()
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(["wineserver", "-k"], env=wine_env(cls.server.name),
+        subprocess.run(["wineserver", "-k"], env=wine_env(cls.server.display_name),
                        stderr=subprocess.DEVNULL)
         cls.server.stop()
 
@@ -367,7 +368,7 @@ class WineEndToEnd(unittest.TestCase):
                     self.assertEqual(student.errors(), [])
 
     def test_installer_installs_and_uninstalls_silently(self):
-        env = wine_env(self.server.name)
+        env = wine_env(self.server.display_name)
         prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
         drive_c = os.path.join(prefix, "drive_c")
         folder = os.path.join(drive_c, "Program Files", "mechanics-test")
