@@ -256,6 +256,10 @@ void TestPictures::itemKeepsValuesWhole_data() {
 }
 
 void TestPictures::itemKeepsValuesWhole() {
+#if defined(Q_OS_WIN)
+    // Windows lays text out with metrics of its own, so its lines break elsewhere.
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
     QFETCH(int, question);
     QFETCH(QString, statement);
     QFETCH(QString, fault);
