@@ -8,7 +8,9 @@ installer is run silently, the installed program started, and the uninstaller ru
 
     wine_e2e.py --program mechanics-test.exe --installer mechanics-test-1.0.0-setup.exe
 
-WINEPREFIX names the Wine folder to use (tools/windows/test-windows makes one)."""
+WINEPREFIX names the Wine folder to use (tools/windows/test-windows makes one). WINE_E2E_ALL=1
+also runs the two scenarios where Wine hands input over otherwise than Windows does (a double
+click with time between its clicks, a held key), which the Linux desktops run always."""
 
 import argparse
 import contextlib
@@ -333,6 +335,13 @@ class WineEndToEnd(unittest.TestCase):
         screen's button, which opens under it, nor again the button of the screen it hid."""
         for delay_ms in (80, 0):
             with self.subTest(delay_ms=delay_ms):
+                if delay_ms and not os.environ.get("WINE_E2E_ALL"):
+                    # Windows stamps a click when it is given; Wine when it hands it to the
+                    # program. While the next screen is first built (about 2 s under Wine) the
+                    # second click waits, and reaches the program 2 s after the first: no double
+                    # click by its stamps. With no time between the clicks both are handed over
+                    # before the next screen shows, as on Windows.
+                    self.skipTest("Wine stamps a click when it hands it over, not when given")
                 with self.start() as student:
                     self.answer(student, 1, "3")
                     student.type("4")
@@ -342,9 +351,13 @@ class WineEndToEnd(unittest.TestCase):
                         self.answer(student, screen, KEY[screen - 1])
                     self.result(student, "10")
 
+    @unittest.skipUnless(os.environ.get("WINE_E2E_ALL"),
+                         "Wine hands the next screen a held key's first repeat as a new press")
     def test_held_enter_leaves_exactly_the_next_screen(self):
         """Enter held on the focused "Дальше" presses it once: exactly the next screen shows,
-        and each answer is scored once."""
+        and each answer is scored once. Windows marks every repeat of a held key as one (its
+        previous-state flag), whichever window has the keyboard; Wine does not mark the first
+        one the next screen gets, which the program must then take for a new press."""
         with self.start() as student:
             for screen in range(1, 11):
                 if screen >= 4:
