@@ -66,10 +66,11 @@ def wine_env(display_name):
 
 
 class WineStudent:
-    def __init__(self, server, program):
+    def __init__(self, server, program, extra_env=None):
         self.server = server
         self.x = server.x
         self.env = wine_env(server.display_name)
+        self.env.update(extra_env or {})
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen(["wine", program], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
@@ -156,6 +157,24 @@ class WineStudent:
         wait_for(lambda: self.box_focused(screen) == focused,
                  what=f"the focus {'in' if focused else 'out of'} the box of {caption(screen)!r}")
 
+    def popup(self):
+        """The popup menu on the screen now, as (width, height, BGRX bytes) once drawn, or
+        None: Wine shows a menu as an X window of its own that no manager may place
+        (override-redirect)."""
+        for window in self.x.screen().root.query_tree().children:
+            try:
+                attributes = window.get_attributes()
+                if attributes.map_state != X.IsViewable or not attributes.override_redirect:
+                    continue
+                geometry = window.get_geometry()
+                looks = [window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
+                                          0xffffffff).data for _ in range(2)]
+            except Exception:  # the window went away meanwhile
+                continue
+            if looks[0] == looks[1] and len(set(looks[0])) > 2:
+                return geometry.width, geometry.height, looks[0]
+        return None
+
     def read_count(self, screen=11):
         """The digits the result label shows, read off the screen: '' while it shows none."""
         width, height, data = self.grab(caption(screen), pixels(COUNT_AT), pixels(COUNT_SIZE))
@@ -184,6 +203,12 @@ class WineStudent:
         x, y = self.centre(screen, BUTTON_AT[screen], BUTTON_SIZE[screen])
         self._xdotool("mousemove", str(x), str(y), "click", "--repeat", str(times),
                       "--delay", str(delay_ms), "1")
+        self._last_click = time.monotonic()
+
+    def right_click_box(self, screen):
+        self._space_clicks()
+        x, y = self.centre(screen, BOX_AT[screen], (495, 495))
+        self._xdotool("mousemove", str(x), str(y), "click", "3")
         self._last_click = time.monotonic()
 
     def key(self, *keys):
@@ -226,31 +251,40 @@ class WineStudent:
         self.stderr.close()
 
 
-def read_digits(width, height, bgrx):
-    """The digits in a small picture of dark text on a light ground, by tesseract: the picture
-    made black and white, twice as large and framed in white, which it reads best (tried on
-    every count the walks end with)."""
-    scale, frame = 2, 16
+def black_and_white(width, height, bgrx, darkest_white=128, scale=2, frame=16):
+    """The picture made black and white (what is darker than `darkest_white` black),
+    `scale` times as large and framed in white: what tesseract reads best. Returns it as a
+    binary PGM."""
     grey = bytearray()
     for y in range(height):
         row = bytearray()
         for x in range(width):
             b, g, r = bgrx[4 * (y * width + x):4 * (y * width + x) + 3]
-            row += bytes([0 if r * 299 + g * 587 + b * 114 < 128000 else 255]) * scale
+            row += bytes([0 if r * 299 + g * 587 + b * 114 < darkest_white * 1000 else 255]) * scale
         grey += bytes(row) * scale
     big_width, big_height = width * scale + 2 * frame, height * scale + 2 * frame
     image = bytearray(b"\xff" * (big_width * big_height))
     for y in range(height * scale):
         start = (y + frame) * big_width + frame
         image[start:start + width * scale] = grey[y * width * scale:(y + 1) * width * scale]
+    return b"P5 %d %d 255\n" % (big_width, big_height) + bytes(image)
+
+
+def read_text(width, height, bgrx, *options, darkest_white=128):
+    """What tesseract reads in a picture of dark text on a light ground."""
     with tempfile.NamedTemporaryFile(suffix=".pgm") as picture:
-        picture.write(b"P5 %d %d 255\n" % (big_width, big_height) + bytes(image))
+        picture.write(black_and_white(width, height, bgrx, darkest_white))
         picture.flush()
-        result = subprocess.run(
-            ["tesseract", picture.name, "stdout", "--psm", "7", "-c",
-             "tessedit_char_whitelist=0123456789"],
-            check=True, capture_output=True, text=True)
+        result = subprocess.run(["tesseract", picture.name, "stdout", *options],
+                                check=True, capture_output=True, text=True)
     return result.stdout.strip()
+
+
+def read_digits(width, height, bgrx):
+    """The digits in a small picture of dark text on a light ground (tried on every count the
+    walks end with)."""
+    return read_text(width, height, bgrx, "--psm", "7", "-c",
+                     "tessedit_char_whitelist=0123456789")
 
 
 class WineEndToEnd(unittest.TestCase):
@@ -265,9 +299,9 @@ class WineEndToEnd(unittest.TestCase):
         cls.server.stop()
 
     @contextlib.contextmanager
-    def start(self, program=None):
+    def start(self, program=None, extra_env=None):
         """The program started afresh for one student, and gone when the block ends."""
-        student = WineStudent(self.server, program or PROGRAM)
+        student = WineStudent(self.server, program or PROGRAM, extra_env)
         try:
             student.wait_shown(1)
             yield student
@@ -369,6 +403,31 @@ class WineEndToEnd(unittest.TestCase):
                 student.hold("Return", 1.0)
                 student.wait_shown(screen + 1)
             self.result(student, "10")
+
+    def test_box_menu_is_russian(self):
+        """The answer box's own menu speaks Russian on a Windows set to English, read off the
+        screen."""
+        for screen in (1, 4):
+            with self.subTest(screen=screen), \
+                    self.start(extra_env={"LANG": "en_US.UTF-8", "LC_ALL": "C"}) as student:
+                for earlier in range(1, screen):
+                    self.answer(student, earlier, None)
+                student.right_click_box(screen)
+                menu = wait_for(student.popup, what="the box's menu")
+                # Grey, the items that cannot be used now, read as black too.
+                read = read_text(*menu, "-l", "rus+eng", "--psm", "6", darkest_white=215)
+                for item in ("Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
+                             "Удалить", "Выделить"):
+                    self.assertIn(item, read)
+                for english in ("Undo", "Cut", "Copy", "Paste", "Select"):
+                    self.assertNotIn(english, read)
+                student.key("Escape")
+                wait_for(lambda: student.popup() is None, what="the menu gone")
+                # The screen goes on as before, the focus in the box clicked.
+                student.wait_box_focus(screen, True)
+                student.type(KEY[screen - 1])
+                student.click_button(screen)
+                student.wait_shown(screen + 1)
 
     def test_closing_any_screen_ends_the_program(self):
         for last in (1, 4, 11):
