@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the folder `licences` that goes beside the program on Windows: the program's own
-# licence, and the licences of what is linked or built into it (Qt, the Liberation Sans face,
-# the MinGW-w64 run time and winpthreads, GCC's run-time libraries), each as a text file with
-# Windows line ends. Run at build time:
+# licence, and the licences of what is linked or built into it (Qt, Qt's Russian translation,
+# the Liberation Sans face, the MinGW-w64 run time and winpthreads, GCC's run-time libraries),
+# each as a text file with Windows line ends. Run at build time:
 #   cmake -DOUT=<folder> -DVERSION=<program version> -DQT_VERSION=<x.y.z>
 #         -DQT_SOURCE=<Debian's source package and version> -P licences.cmake
 # The texts are those of the build machine's Debian packages.
@@ -17,7 +17,8 @@ set(LGPL3 /usr/share/common-licenses/LGPL-3)
 set(FONT_COPYRIGHT /usr/share/doc/fonts-liberation2/copyright)
 set(MINGW_COPYRIGHT /usr/share/doc/mingw-w64-x86-64-dev/copyright)
 set(GCC_COPYRIGHT /usr/share/doc/gcc-mingw-w64-base/copyright)
-foreach(file GPL3 LGPL3 FONT_COPYRIGHT MINGW_COPYRIGHT GCC_COPYRIGHT)
+set(TRANSLATIONS_COPYRIGHT /usr/share/doc/qt6-translations-l10n/copyright)
+foreach(file GPL3 LGPL3 FONT_COPYRIGHT MINGW_COPYRIGHT GCC_COPYRIGHT TRANSLATIONS_COPYRIGHT)
   if(NOT EXISTS ${${file}})
     message(FATAL_ERROR "licences.cmake: ${${file}} is missing (tools/setup-windows installs it)")
   endif()
@@ -67,6 +68,9 @@ write("mechanics-test GPL-3.txt" "Тест по механике ${VERSION}\nThi
 
 file(READ ${LGPL3} lgpl)
 write("Qt LGPL-3.txt" "Qt ${QT_VERSION} (qtbase: Core, Gui, Widgets and the Windows platform plugin) is linked into mechanics-test.exe under the GNU Lesser General Public License version 3, below; that licence adds to the GNU General Public License version 3, in \"mechanics-test GPL-3.txt\".\n\nThe source of this Qt is Debian's source package ${QT_SOURCE}, to be had with\n    apt-get source ${QT_SOURCE}\nfrom any Debian 12 mirror or from https://snapshot.debian.org/package/qt6-base/, and the same Qt version from https://download.qt.io/archive/qt/. How it was configured and built is in the program's source, tools/windows/build-qt. The program's complete source, under the GNU GPL, is what is needed to link it again with a changed Qt.\n\n${lgpl}")
+
+file(READ ${TRANSLATIONS_COPYRIGHT} translations)
+write("Qt Russian translation.txt" "Qt's Russian translation of its own texts (qtbase_ru.qm) is built into mechanics-test.exe. Its copyright and licences, as Debian's package qt6-translations-l10n gives them:\n\n${translations}")
 
 file(STRINGS ${FONT_COPYRIGHT} font_copyright REGEX "^ (Digitized data copyright|Copyright)" ENCODING UTF-8)
 list(JOIN font_copyright "\n" font_copyright)
