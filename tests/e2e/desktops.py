@@ -199,19 +199,25 @@ class XDesktop:
         """The request a window's close button makes. With a manager, the manager is asked
         (_NET_CLOSE_WINDOW) and asks the window in its own way; on a bare server, the window
         is asked directly, as a manager would (WM_DELETE_WINDOW)."""
+        if not self.manager:
+            self.ask_to_close(shown.id)
+            return
         window = self.x.create_resource_object("window", shown.id)
-        if self.manager:
-            request = self.x.intern_atom("_NET_CLOSE_WINDOW")
-            event = protocol.event.ClientMessage(window=window, client_type=request,
-                                                 data=(32, [X.CurrentTime, 2, 0, 0, 0]))
-            self.root.send_event(event, event_mask=X.SubstructureRedirectMask |
-                                 X.SubstructureNotifyMask)
-        else:
-            protocols = self.x.intern_atom("WM_PROTOCOLS")
-            delete = self.x.intern_atom("WM_DELETE_WINDOW")
-            event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event)
+        request = self.x.intern_atom("_NET_CLOSE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=request,
+                                             data=(32, [X.CurrentTime, 2, 0, 0, 0]))
+        self.root.send_event(event, event_mask=X.SubstructureRedirectMask |
+                             X.SubstructureNotifyMask)
+        self.x.flush()
+
+    def ask_to_close(self, window_id):
+        """Asks the window itself to close, as a manager does (WM_DELETE_WINDOW)."""
+        window = self.x.create_resource_object("window", window_id)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
         self.x.flush()
 
     def stop(self):
@@ -384,10 +390,15 @@ class SwayDesktop:
         self._wtype("-P", key, "-s", str(int(seconds * 1000)), "-p", key)
 
     def hold_until(self, key, condition, what):
-        # The press and its release must come from one virtual keyboard, so the hold has a
-        # length given beforehand: long enough for the program's own key repeat to start.
-        self.hold(key, 2.0)
-        wait_for(condition, what=what)
+        # The press and its release must come from one virtual keyboard, so each hold has a
+        # length given beforehand, long enough for the program's own key repeat to start; the
+        # key is held again until what it does is seen, as long as the condition may take.
+        def held():
+            if condition():
+                return True
+            self.hold(key, 2.0)
+            return condition()
+        wait_for(held, what=what)
 
     def _cursor(self, x, y):
         return f"seat seat0 cursor set {x} {y}"

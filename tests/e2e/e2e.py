@@ -34,20 +34,15 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktops  # noqa: E402
-from student import PATIENCE, Student, wait_for  # noqa: E402
+from student import Student  # noqa: E402
+from waiting import PATIENCE, wait_for  # noqa: E402
+from walk import KEY, WALKS, caption  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
 DESKTOP = "x11"
 LOAD = None
 SCREENSHOTS_TOOL = None
-KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
-
-
-def caption(screen):
-    if screen == 1:
-        return "МЕХАНИКА   вопрос  1"
-    return "Form11" if screen == 11 else f"вопрос {screen}"
 
 
 def first_control(screen):
@@ -161,10 +156,7 @@ class EndToEnd(unittest.TestCase):
             self.result(student, "10")
 
     def test_walks(self):
-        scenarios = [
-            ("nothing typed, every button clicked", [None] * 10, "0"),
-            ("right answers in other forms",
-             [" 3 ", "4.0", "05", "2,0", "+3", "4e0", "3abc", "1.", "01", "5 "], "10"),
+        scenarios = WALKS + [
             ("near misses and junk",
              ["3.5", "30", "2.9", "0", "-4", "1e400", "3" * 5000, "4", "1", "5"], "2"),
         ]

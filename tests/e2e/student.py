@@ -11,7 +11,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-from waiting import PATIENCE, wait_for  # noqa: F401
+from waiting import wait_for
 
 
 class Student:

@@ -24,12 +24,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktops import XDesktop  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
+from walk import KEY, WALKS, caption  # noqa: E402
 
-from Xlib import X, protocol  # noqa: E402
+from Xlib import X  # noqa: E402
 
 PROGRAM = None
 INSTALLER = None
-KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
 TWIPS_PER_PIXEL = 15
 
 # The screens' client areas and the places of their button and result label, in twips.
@@ -46,12 +46,6 @@ COUNT_AT, COUNT_SIZE = (3360, 1440), (855, 615)
 
 # What Qt says under Wine, and only there, about what Wine does not do.
 WINE_LIMITS = ("SetProcessDpiAwarenessContext", "EnableNonClientDpiScaling")
-
-
-def caption(screen):
-    if screen == 1:
-        return "МЕХАНИКА   вопрос  1"
-    return "Form11" if screen == 11 else f"вопрос {screen}"
 
 
 def pixels(twips):
@@ -225,13 +219,7 @@ class WineStudent:
 
     def close_window(self, caption):
         """What a window manager's close button does: WM_DELETE_WINDOW, asking the window."""
-        window = self.window(caption)
-        protocols = self.x.intern_atom("WM_PROTOCOLS")
-        delete = self.x.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event)
-        self.x.flush()
+        self.server.ask_to_close(self.window(caption).id)
 
     # --- the end -----------------------------------------------------------------------------
 
@@ -340,11 +328,7 @@ class WineEndToEnd(unittest.TestCase):
                     self.answer(student, screen, None)
 
     def test_walks(self):
-        scenarios = [
-            ("all right, typed", KEY, "10"),
-            ("nothing typed, every button clicked", [None] * 10, "0"),
-            ("right answers in other forms",
-             [" 3 ", "4.0", "05", "2,0", "+3", "4e0", "3abc", "1.", "01", "5 "], "10"),
+        scenarios = [("all right, typed", KEY, "10")] + WALKS + [
             ("near misses", ["3.5", "30", "2.9", "0", "-4", "4", "3", "1", "1", "5"], "5"),
         ]
         for name, answers, count in scenarios:

@@ -1,0 +1,18 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What every end-to-end harness knows of the test a student takes: the right answers, the
+screens' captions, and the walks whose counts do not depend on how input reaches the program."""
+
+KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
+
+# (name, what is typed on each question, None for nothing, the count shown at the end)
+WALKS = [
+    ("nothing typed, every button clicked", [None] * 10, "0"),
+    ("right answers in other forms",
+     [" 3 ", "4.0", "05", "2,0", "+3", "4e0", "3abc", "1.", "01", "5 "], "10"),
+]
+
+
+def caption(screen):
+    if screen == 1:
+        return "МЕХАНИКА   вопрос  1"
+    return "Form11" if screen == 11 else f"вопрос {screen}"
