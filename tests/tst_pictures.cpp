@@ -146,6 +146,10 @@ void TestPictures::builtInPictureMatchesItsItem() {
 void TestPictures::anotherReaderAcceptsIt() {
     QFETCH(int, question);
     QFETCH(QSize, natural);
+#if defined(Q_OS_WIN)
+    // wmf2svg is a Debian tool; the Linux run reads these same committed files with it.
+    QSKIP("wmf2svg reads the pictures on the Linux build");
+#endif
     if (QStandardPaths::findExecutable("wmf2svg").isEmpty()) {
         if (qEnvironmentVariableIsSet("CI")) {
             QFAIL("wmf2svg is missing (Debian's libwmf-bin, which tools/setup-debian installs)");
