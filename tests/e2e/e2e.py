@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktops  # noqa: E402
 from student import Student  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
-from walk import KEY, WALKS, caption  # noqa: E402
+from walk import KEY, WALKS, Walking, caption  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -78,7 +78,7 @@ class Load:
         self.process.wait(60)
 
 
-class EndToEnd(unittest.TestCase):
+class EndToEnd(Walking, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = desktops.start(DESKTOP)
@@ -151,21 +151,14 @@ class EndToEnd(unittest.TestCase):
 
     def test_plain_walk(self):
         with self.start() as student:
-            for screen, text in enumerate(KEY, start=1):
-                self.answer(student, screen, text)
-            self.result(student, "10")
+            self.take_test(student, KEY, "10")
 
     def test_walks(self):
         scenarios = WALKS + [
             ("near misses and junk",
              ["3.5", "30", "2.9", "0", "-4", "1e400", "3" * 5000, "4", "1", "5"], "2"),
         ]
-        for name, answers, count in scenarios:
-            with self.subTest(name):
-                with self.start() as student:
-                    for screen, text in enumerate(answers, start=1):
-                        self.answer(student, screen, text)
-                    self.result(student, count)
+        self.walk_each(scenarios)
 
     def test_held_keys_leave_exactly_the_next_screen(self):
         """A key held on the focused "Дальше" of every question screen presses it once:
@@ -338,9 +331,7 @@ class EndToEnd(unittest.TestCase):
                      "unlinkat,socket,connect")
             with self.start(extra_env={"ASAN_OPTIONS": "detect_leaks=0"},
                             wrapper=["strace", "-f", "-qq", "-o", log, "-e", calls]) as student:
-                for screen, text in enumerate(KEY, start=1):
-                    self.answer(student, screen, text)
-                self.result(student, "10")
+                self.take_test(student, KEY, "10")
                 student.close_window(caption(11))
                 self.assertEqual(student.wait_exit(PATIENCE), 0)
                 with open(log) as trace:

@@ -16,3 +16,20 @@ def caption(screen):
     if screen == 1:
         return "МЕХАНИКА   вопрос  1"
     return "Form11" if screen == 11 else f"вопрос {screen}"
+
+
+class Walking:
+    """Mixed into a harness's test case: its `start()` opens the program for a student, its
+    `answer(student, screen, text)` answers one question screen and moves on, and its
+    `result(student, count)` checks the count the result screen shows."""
+
+    def take_test(self, student, answers, count):
+        for screen, text in enumerate(answers, start=1):
+            self.answer(student, screen, text)
+        self.result(student, count)
+
+    def walk_each(self, scenarios):
+        for name, answers, count in scenarios:
+            with self.subTest(name):
+                with self.start() as student:
+                    self.take_test(student, answers, count)

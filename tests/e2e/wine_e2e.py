@@ -24,7 +24,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktops import XDesktop  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
-from walk import KEY, WALKS, caption  # noqa: E402
+from walk import KEY, WALKS, Walking, caption  # noqa: E402
 
 from Xlib import X  # noqa: E402
 
@@ -275,7 +275,7 @@ def read_digits(width, height, bgrx):
                      "tessedit_char_whitelist=0123456789")
 
 
-class WineEndToEnd(unittest.TestCase):
+class WineEndToEnd(Walking, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = XDesktop()
@@ -331,12 +331,7 @@ class WineEndToEnd(unittest.TestCase):
         scenarios = [("all right, typed", KEY, "10")] + WALKS + [
             ("near misses", ["3.5", "30", "2.9", "0", "-4", "4", "3", "1", "1", "5"], "5"),
         ]
-        for name, answers, count in scenarios:
-            with self.subTest(name):
-                with self.start() as student:
-                    for screen, text in enumerate(answers, start=1):
-                        self.answer(student, screen, text)
-                    self.result(student, count)
+        self.walk_each(scenarios)
 
     def test_typing_on_form4_goes_nowhere_without_tab(self):
         with self.start() as student:
