@@ -28,20 +28,29 @@ class Student:
         self.process = subprocess.Popen([*wrapper, program], env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
         self._pid = None if wrapper else self.process.pid
+        self._program = os.path.realpath(program)
         self._app = None
         self._last_click = 0.0
 
     @property
     def pid(self):
-        """The program's own process, also when a wrapper (strace) started it."""
+        """The program's own process, also when a wrapper (strace) started it. A wrapper may
+        fork children of its own first (strace probes the kernel so), and the program's child
+        runs the wrapper until it has exec'd: the one sought runs the program's file."""
         if self._pid is None:
+            def runs_program(pid):
+                try:
+                    return os.readlink(f"/proc/{pid}/exe") == self._program
+                except OSError:
+                    return False
+
             def child():
                 try:
                     with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as f:
-                        children = f.read().split()
+                        children = [int(pid) for pid in f.read().split()]
                 except OSError:
                     return None
-                return int(children[0]) if children else None
+                return next((pid for pid in children if runs_program(pid)), None)
             self._pid = wait_for(child, what="the wrapped program to start")
         return self._pid
 
@@ -262,7 +271,11 @@ class Student:
     # --- the end -----------------------------------------------------------------------------
 
     def wait_exit(self, timeout):
-        return self.process.wait(timeout)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program still runs after {timeout} s, showing "
+                                 f"{self.showing()}; it said: {self.errors()!r}") from None
 
     def errors(self):
         self.stderr.seek(0)
