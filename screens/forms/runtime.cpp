@@ -15,6 +15,10 @@
 #include "picture_frame.h"
 #include "startup_checks.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace forms {
 namespace {
 
@@ -146,6 +150,20 @@ void ReportError(std::string_view what) {
     std::_Exit(1);
 }
 
+namespace {
+
+// Ends the program once its event loop is over, before the toolkit's own clean-up.
+[[noreturn]] void EndBeforeToolkitTeardown(int status) {
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check a sanitizer build makes at exit, which std::_Exit would skip.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
+}
+
+}  // namespace
+
 int RunProgram(const Program& program) {
     try {
         Prepare(program);
@@ -181,6 +199,13 @@ void Start(const Program& program) {
         // Wayland docks and task bars find the program's name and icon by its desktop file.
         QGuiApplication::setDesktopFileName(FromUtf8(program.name));
         status = RunProgram(program);
+        // Qt 6.4's Wayland plugin can wait for ever in its own teardown: it joins its event
+        // thread while that thread waits on a read the main thread began and never made. On a
+        // busy machine the student closed the window and the process stayed, with no window.
+        // Nothing is left to save, so on Wayland the program ends before that teardown.
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            EndBeforeToolkitTeardown(status);
+        }
     }
     std::exit(status);
 }
