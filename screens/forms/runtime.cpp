@@ -15,10 +15,6 @@
 #include "picture_frame.h"
 #include "startup_checks.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace forms {
 namespace {
 
@@ -152,13 +148,11 @@ void ReportError(std::string_view what) {
 
 namespace {
 
-// Ends the program once its event loop is over, before the toolkit's own clean-up.
+// Ends the program once its event loop is over, before the toolkit's own clean-up. The
+// toolkit still holds its fonts and connections then, so a sanitizer build makes no leak check
+// here; it makes one at the end of every run on X11, where the same code is torn down in full.
 [[noreturn]] void EndBeforeToolkitTeardown(int status) {
     std::fflush(nullptr);
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check a sanitizer build makes at exit, which std::_Exit would skip.
-    __lsan_do_leak_check();
-#endif
     std::_Exit(status);
 }
 

@@ -306,16 +306,8 @@ class SwayDesktop:
             raise RuntimeError(f"swaymsg {commands}: {reply.stdout}{reply.stderr}")
 
     def program_env(self):
-        # An absolute WAYLAND_DISPLAY leaves the program its own XDG_RUNTIME_DIR. A sanitizer
-        # build is told which leaks are the toolkit's; the suppressions match whole stacks,
-        # hence the slower full unwinding.
-        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                    "wayland-toolkit-leaks.supp")
-        leaks = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"),
-                                       f"suppressions={suppressions}",
-                                       "fast_unwind_on_malloc=0", "print_suppressions=0"]))
-        return {"WAYLAND_DISPLAY": self.socket, "QT_QPA_PLATFORM": "wayland",
-                "LSAN_OPTIONS": leaks}
+        # An absolute WAYLAND_DISPLAY leaves the program its own XDG_RUNTIME_DIR.
+        return {"WAYLAND_DISPLAY": self.socket, "QT_QPA_PLATFORM": "wayland"}
 
     def output(self):
         rect = next(o for o in self._ask("get_outputs") if o["name"] == "HEADLESS-1")["rect"]
