@@ -41,8 +41,6 @@ QFont ToQFont(const Font& font) {
     // The screens' texts are Russian and Latin, which their faces cover; not asking the system
     // for fallback faces saves a tenth of the start-up.
     qfont.setStyleStrategy(QFont::NoFontMerging);
-    // Qt draws all text as Unicode; the character set only asks that Cyrillic be covered, which
-    // every face the runtime picks is.
     return qfont;
 }
 

@@ -120,7 +120,7 @@ void Runtime::DestroyAllWindows() {
 }
 
 Font DefaultWindowFont() {
-    return Font{"MS Sans Serif", 8, 400, false, 204};
+    return Font{"MS Sans Serif", 8, 400, false};
 }
 
 std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
