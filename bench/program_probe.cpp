@@ -13,6 +13,7 @@
 #include "program.h"
 #include "runtime.h"
 #include "screen_references.h"
+#include "window.h"
 
 namespace {
 

@@ -38,5 +38,5 @@ forms::ScreenDescription ResultScreen() {
 }
 
 void ResultAction() {
-    Form(11).SetCaption("Label1", forms::IntegerToText(Модуль1::CorrectCount));
+    Form11().Label1.SetCaption(forms::IntegerToText(Модуль1::CorrectCount));
 }

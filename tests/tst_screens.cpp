@@ -18,6 +18,7 @@
 
 #include "driver.h"
 #include "expected_screens.h"
+#include "look.h"
 #include "units.h"
 
 using namespace driver;

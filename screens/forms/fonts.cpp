@@ -1,38 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QFont>
-#include <QFontDatabase>
-#include <QHash>
-#include <QString>
+#include "fonts.h"
 
-#include "runtime.h"
+#include <QFontDatabase>
+
 #include "units.h"
 
 namespace forms {
 
-namespace {
-
-// The faces drawn in place of those the screens name; filled once, before any screen is made.
-QHash<QString, QString>& Substitutes() {
-    static QHash<QString, QString> substitutes;
-    return substitutes;
-}
-
-}  // namespace
-
-void LoadBuiltInFonts(const Program& program) {
+void BuiltInFaces::Load(const Program& program) {
     for (const char* file : program.builtInFonts) {
         if (QFontDatabase::addApplicationFont(QString::fromUtf8(file)) < 0) {
             throw RuntimeError(std::string("the built-in font ") + file + " cannot be loaded");
         }
     }
     for (const FaceSubstitute& face : program.substitutes) {
-        Substitutes().insert(QString::fromUtf8(face.named), QString::fromUtf8(face.builtIn));
+        substitutes_.insert(QString::fromUtf8(face.named), QString::fromUtf8(face.builtIn));
     }
 }
 
-QFont ToQFont(const Font& font) {
+QFont BuiltInFaces::ToQFont(const Font& font) const {
     const QString named = QString::fromStdString(font.face);
-    QFont qfont(Substitutes().value(named, named));
+    QFont qfont(substitutes_.value(named, named));
     // The screens are laid out in pixels at 96 dots per inch, so the text is sized the same way,
     // whatever resolution the display reports.
     qfont.setPixelSize(PointsToPixels(font.points));

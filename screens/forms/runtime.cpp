@@ -12,28 +12,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "input_rules.h"
+#include "look.h"
 #include "picture_frame.h"
-#include "startup_checks.h"
+#include "window.h"
 
 namespace forms {
 namespace {
-
-// What the runtime knows of the program, for its error report.
-struct ProgramTexts {
-    std::string name = "program";
-    std::string errorCaption;
-    std::string errorLead;
-};
-
-ProgramTexts& TheProgram() {
-    static ProgramTexts texts;
-    return texts;
-}
-
-void Remember(const Program& program) {
-    TheProgram() = {std::string(program.name), std::string(program.errorCaption),
-                    std::string(program.errorLead)};
-}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -75,10 +60,6 @@ void SetProgramIcon(const Program& program) {
 
 }  // namespace
 
-const std::string& ProgramName() {
-    return TheProgram().name;
-}
-
 void Prepare(const Program& program) {
     Runtime::Instance().Prepare(program);
 }
@@ -86,6 +67,11 @@ void Prepare(const Program& program) {
 Runtime& Runtime::Instance() {
     static Runtime runtime;
     return runtime;
+}
+
+void Runtime::Remember(const Program& program) {
+    program_ = {std::string(program.name), std::string(program.errorCaption),
+                std::string(program.errorLead)};
 }
 
 void Runtime::Prepare(const Program& program) {
@@ -97,7 +83,7 @@ void Runtime::Prepare(const Program& program) {
         throw RuntimeError("the runtime was prepared before the toolkit was started");
     }
     UseRuntimeStyle();
-    LoadBuiltInFonts(program);
+    faces_.Load(program);
     LoadToolkitTranslation(program);
     SetProgramIcon(program);
     InstallInputRules();
@@ -105,12 +91,13 @@ void Runtime::Prepare(const Program& program) {
     prepared_ = true;
 }
 
-std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description) {
+std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description,
+                                        std::span<ControlHandle* const> handles) {
     if (!prepared_) {
         throw RuntimeError("screen " + description.name +
                            " was used before the runtime was prepared");
     }
-    auto window = std::make_shared<Window>(description);
+    auto window = std::make_shared<Window>(description, faces_, handles);
     windows_.push_back(window);
     return window;
 }
@@ -123,19 +110,22 @@ Font DefaultWindowFont() {
     return Font{"MS Sans Serif", 8, 400, false};
 }
 
-std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
-    const ProgramTexts& program = TheProgram();
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program.errorCaption),
-                                             FromUtf8(program.errorLead) + '\n' + FromUtf8(what),
+std::unique_ptr<QMessageBox> Runtime::ErrorBox(std::string_view what) const {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program_.errorCaption),
+                                             FromUtf8(program_.errorLead) + '\n' + FromUtf8(what),
                                              QMessageBox::Ok);
     box->setPalette(LightPalette());
-    box->setFont(ToQFont(DefaultWindowFont()));
+    box->setFont(faces_.ToQFont(DefaultWindowFont()));
     return box;
 }
 
+std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
+    return Runtime::Instance().ErrorBox(what);
+}
+
 void ReportError(std::string_view what) {
-    const ProgramTexts& program = TheProgram();
-    std::fprintf(stderr, "%s: %.*s\n", program.name.c_str(), int(what.size()), what.data());
+    const std::string& name = Runtime::Instance().ProgramName();
+    std::fprintf(stderr, "%s: %.*s\n", name.c_str(), int(what.size()), what.data());
     std::fflush(stderr);
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
@@ -175,7 +165,7 @@ int RunProgram(const Program& program) {
 }
 
 void Start(const Program& program) {
-    Remember(program);
+    Runtime::Instance().Remember(program);
     RefuseToStartWithoutDisplay();
 
     int status = 0;
@@ -186,9 +176,10 @@ void Start(const Program& program) {
         name = program.name;
         static char* argv[] = {name.data(), nullptr};
         int argc = 1;
-        HoldToolkitMessages();
+        ToolkitMessages& messages = Runtime::Instance().Messages();
+        messages.Hold();
         QApplication application(argc, argv);
-        ReleaseToolkitMessages();
+        messages.Release();
         QApplication::setApplicationName(FromUtf8(program.name));
         // Wayland docks and task bars find the program's name and icon by its desktop file.
         QGuiApplication::setDesktopFileName(FromUtf8(program.name));

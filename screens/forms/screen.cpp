@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QLabel>
-#include <QLineEdit>
+#include "forms.h"
 
 #include "runtime.h"
+#include "window.h"
 
 namespace forms {
 
@@ -17,7 +17,7 @@ bool Screen::Exists() const {
 Window& Screen::Use() {
     std::shared_ptr<Window> window = window_.lock();
     if (!window) {
-        window = Runtime::Instance().Create(description_);
+        window = Runtime::Instance().Create(description_, handles_);
         window_ = window;
     }
     return *window;
@@ -31,22 +31,41 @@ void Screen::Hide() {
     Use().hide();
 }
 
-std::string Screen::Text(std::string_view textBox) {
-    auto* box = qobject_cast<QLineEdit*>(&Use().Control(textBox));
-    if (box == nullptr) {
-        throw RuntimeError("screen " + description_.name + ": " + std::string(textBox) +
-                           " is no text box");
+ControlHandle::ControlHandle(Screen& screen, std::string name)
+    : screen_(screen), name_(std::move(name)) {
+    if (screen_.Exists()) {
+        throw RuntimeError("screen " + screen_.description_.name + ": the handle on " + name_ +
+                           " comes after the screen was made");
     }
-    return box->text().toStdString();
+    screen_.handles_.push_back(this);
 }
 
-void Screen::SetCaption(std::string_view label, std::string_view caption) {
-    auto* target = qobject_cast<QLabel*>(&Use().Control(label));
-    if (target == nullptr) {
-        throw RuntimeError("screen " + description_.name + ": " + std::string(label) +
-                           " is no label");
-    }
-    target->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+ControlHandle::~ControlHandle() {
+    std::erase(screen_.handles_, this);
+}
+
+// A handle's control is the one of the window its screen has now: whenever the screen makes a
+// window (again, after the runtime has destroyed every window), it binds its handles anew.
+Window& ControlHandle::Use() {
+    return screen_.Use();
+}
+
+void TextBox::Bind(Window& window) {
+    box_ = &window.ControlOfKind<TextBoxWidget>(Name(), "text box");
+}
+
+std::string TextBox::Text() {
+    Use();
+    return box_->text().toStdString();
+}
+
+void Label::Bind(Window& window) {
+    label_ = &window.ControlOfKind<LabelWidget>(Name(), "label");
+}
+
+void Label::SetCaption(std::string_view caption) {
+    Use();
+    label_->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
 }
 
 }  // namespace forms

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "window.h"
+
 #include <QContextMenuEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -10,8 +10,9 @@
 #include <map>
 #include <set>
 
+#include "fonts.h"
+#include "look.h"
 #include "picture_frame.h"
-#include "runtime.h"
 #include "units.h"
 
 namespace forms {
@@ -20,22 +21,6 @@ namespace {
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
-
-// A text box whose own menu (undo, cut, paste, …) is drawn in the box's face rather than the
-// desktop's menu font, which may lack what the screens' face has.
-class TextBox : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        QMenu* menu = createStandardContextMenu();
-        menu->setFont(font());
-        menu->setPalette(LightPalette());
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
-    }
-};
 
 std::string What(const ScreenDescription& screen, const std::string& problem) {
     return "screen " + screen.name + ": " + problem;
@@ -49,7 +34,7 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
                      QWidget* window) {
     switch (control.kind) {
         case ControlKind::Label: {
-            auto* label = new QLabel(window);
+            auto* label = new LabelWidget(window);
             label->setTextFormat(Qt::PlainText);
             label->setText(FromUtf8(control.text));
             label->setWordWrap(true);
@@ -59,7 +44,7 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
             return label;
         }
         case ControlKind::TextBox: {
-            auto* box = new TextBox(window);
+            auto* box = new TextBoxWidget(window);
             box->setMaxLength(std::numeric_limits<int>::max());
             box->setText(FromUtf8(control.text));
             return box;
@@ -93,12 +78,22 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
 
 }  // namespace
 
-Window::Window(const ScreenDescription& description) : name_(description.name) {
+void TextBoxWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setFont(font());
+    menu->setPalette(LightPalette());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+Window::Window(const ScreenDescription& description, const BuiltInFaces& faces,
+               std::span<ControlHandle* const> handles)
+    : name_(description.name) {
     setObjectName(FromUtf8(description.name));
     setWindowTitle(FromUtf8(description.caption));
     // Before the controls exist, so that each takes these colours unless it has its own.
     setPalette(LightPalette());
-    setFont(ToQFont(description.font.value_or(DefaultWindowFont())));
+    setFont(faces.ToQFont(description.font.value_or(DefaultWindowFont())));
     resize(TwipsToPixels(description.clientArea.width),
            TwipsToPixels(description.clientArea.height));
 
@@ -121,7 +116,7 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         widget->setGeometry(TwipsToPixels(control.rect.left), TwipsToPixels(control.rect.top),
                             TwipsToPixels(control.rect.width), TwipsToPixels(control.rect.height));
         if (control.font) {
-            widget->setFont(ToQFont(*control.font));
+            widget->setFont(faces.ToQFont(*control.font));
         }
         if (control.colour) {
             QPalette palette = widget->palette();
@@ -163,6 +158,12 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         previous = widget;
     }
     firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
+
+    // The program's handles, last: a name it misspelt ends the program now, at the screen's
+    // first use, rather than when the student presses a button.
+    for (ControlHandle* handle : handles) {
+        handle->Bind(*this);
+    }
 }
 
 QWidget& Window::Control(std::string_view name) const {

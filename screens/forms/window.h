@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A screen's window and the runtime's own kinds of control on it.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "forms.h"
+
+namespace forms {
+
+class BuiltInFaces;
+
+// One screen's top-level window, built from its description, with the program's handles on its
+// controls bound.
+class Window : public QWidget {
+    Q_OBJECT
+
+public:
+    Window(const ScreenDescription& description, const BuiltInFaces& faces,
+           std::span<ControlHandle* const> handles);
+
+    // The control of that name; throws RuntimeError when the screen has none.
+    QWidget& Control(std::string_view name) const;
+    // The control of that name as the kind a handle reaches; throws RuntimeError when the
+    // screen has no control of that name and kind.
+    template <typename Kind>
+    Kind& ControlOfKind(std::string_view name, const char* kind) const {
+        auto* control = dynamic_cast<Kind*>(&Control(name));
+        if (control == nullptr) {
+            throw RuntimeError("screen " + name_ + ": " + std::string(name) + " is no " + kind);
+        }
+        return *control;
+    }
+
+    void ShowWithFocus();
+
+private:
+    std::string name_;
+    std::vector<std::pair<std::string, QWidget*>> controls_;
+    QWidget* firstFocus_ = nullptr;
+};
+
+// A screen's text box, whose own menu (undo, cut, paste, …) is drawn in the box's face rather
+// than the desktop's menu font, which may lack what the screens' face has.
+class TextBoxWidget : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// A screen's label.
+class LabelWidget : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+}  // namespace forms
