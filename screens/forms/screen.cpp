@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "forms.h"
+#include "screen.h"
 
+#include "forms.h"
 #include "runtime.h"
 #include "window.h"
 
