@@ -159,8 +159,8 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces,
     }
     firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
 
-    // The program's handles, last: a name it misspelt ends the program now, at the screen's
-    // first use, rather than when the student presses a button.
+    // The program's handles, last: a name it misspelt ends the program now, as the screen is
+    // made, rather than later, when the program first reaches for that control.
     for (ControlHandle* handle : handles) {
         handle->Bind(*this);
     }
