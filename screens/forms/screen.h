@@ -15,9 +15,37 @@
 namespace forms {
 
 class Window;
-class Screen;
+class ControlHandle;
 class TextBoxWidget;
 class LabelWidget;
+
+// A program-wide reference to one screen. It is empty until the screen is first used; using it
+// then creates the screen from its description and binds the handles declared on it. The window
+// belongs to the runtime and lives until the program ends; hiding it keeps it and everything
+// typed into it.
+class Screen {
+public:
+    explicit Screen(ScreenDescription description);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Shows the screen modeless, with no owner, where the window system places it; the focus
+    // goes to its focusable control with the lowest tab index.
+    void Show();
+    void Hide();
+
+    bool Exists() const;
+    // The runtime's window, creating it on first use. For the runtime and its tests.
+    Window& Use();
+
+private:
+    friend class ControlHandle;
+
+    ScreenDescription description_;
+    std::vector<ControlHandle*> handles_;
+    std::weak_ptr<Window> window_;
+};
 
 // One control of a screen as the program's own code uses it: a handle declared with the
 // control's name beside the screen's reference, before the screen is first used, instead of that
@@ -71,34 +99,6 @@ public:
 private:
     void Bind(Window& window) override;
     LabelWidget* label_ = nullptr;
-};
-
-// A program-wide reference to one screen. It is empty until the screen is first used; using it
-// then creates the screen from its description and binds the handles declared on it. The window
-// belongs to the runtime and lives until the program ends; hiding it keeps it and everything
-// typed into it.
-class Screen {
-public:
-    explicit Screen(ScreenDescription description);
-    ~Screen();
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
-    // Shows the screen modeless, with no owner, where the window system places it; the focus
-    // goes to its focusable control with the lowest tab index.
-    void Show();
-    void Hide();
-
-    bool Exists() const;
-    // The runtime's window, creating it on first use. For the runtime and its tests.
-    Window& Use();
-
-private:
-    friend class ControlHandle;
-
-    ScreenDescription description_;
-    std::vector<ControlHandle*> handles_;
-    std::weak_ptr<Window> window_;
 };
 
 }  // namespace forms
