@@ -3,8 +3,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// How the program ends when it cannot go on: one line on standard error, exit status 1, and no
-// abort (so no core dump).
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+// How the program ends when it cannot go on: one line on standard error in the machine's
+// language, exit status 1, and no abort (so no core dump).
 class TestFailures : public QObject {
     Q_OBJECT
 
@@ -16,15 +20,22 @@ private slots:
 void TestFailures::endsWithOneLine_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("environment");  // set on top of an environment with no display
+    // Set on top of an environment with no display and no locale.
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("line");
+
+    const QString noDisplay =
+        "mechanics-test: no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY "
+        "is set); start it from a graphical desktop.";
+    const QString noDisplayRu =
+        "mechanics-test: негде показать окна (не задана ни переменная DISPLAY, ни "
+        "WAYLAND_DISPLAY); запустите программу в графическом сеансе.";
+    const QStringList offscreen{"QT_QPA_PLATFORM=offscreen"};
+    const QStringList offscreenRu{"QT_QPA_PLATFORM=offscreen", "LANG=ru_RU.UTF-8"};
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Only where the window system can be missing altogether.
-    QTest::newRow("no display at all")
-        << PROGRAM << QStringList() << QStringList()
-        << "mechanics-test: no display to show its windows on (neither DISPLAY nor "
-           "WAYLAND_DISPLAY is set); start it from a graphical desktop.";
+    QTest::newRow("no display at all") << PROGRAM << QStringList() << QStringList() << noDisplay;
     QTest::newRow("a display that cannot be opened")
         << PROGRAM << QStringList() << QStringList{"DISPLAY=:9999"}
         << "mechanics-test: cannot open the display (DISPLAY=:9999); it needs a graphical "
@@ -34,13 +45,43 @@ void TestFailures::endsWithOneLine_data() {
         << QStringList{"WAYLAND_DISPLAY=wayland-none", "XDG_SESSION_TYPE=wayland"}
         << "mechanics-test: cannot open the display (WAYLAND_DISPLAY=wayland-none); it needs a "
            "graphical desktop.";
+    QTest::newRow("a display that cannot be opened, in Russian")
+        << PROGRAM << QStringList() << QStringList{"DISPLAY=:9999", "LANG=ru_RU.UTF-8"}
+        << "mechanics-test: не удаётся подключиться к экрану (DISPLAY=:9999); программе нужен "
+           "графический сеанс.";
+
+    // The language of the messages as the C library takes it: LC_ALL, else LC_MESSAGES, else
+    // LANG, an empty one counting as unset; Russian in UTF-8 only, the encoding of the texts.
+    QTest::newRow("LANG Russian") << PROGRAM << QStringList() << QStringList{"LANG=ru_RU.UTF-8"}
+                                  << noDisplayRu;
+    QTest::newRow("LC_MESSAGES Russian, LANG English")
+        << PROGRAM << QStringList() << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=ru_RU.utf8"}
+        << noDisplayRu;
+    QTest::newRow("LC_ALL English, LC_MESSAGES Russian")
+        << PROGRAM << QStringList() << QStringList{"LC_MESSAGES=ru_RU.UTF-8", "LC_ALL=C.UTF-8"}
+        << noDisplay;
+    QTest::newRow("LC_ALL empty, LANG Russian")
+        << PROGRAM << QStringList() << QStringList{"LC_ALL=", "LANG=ru_UA.UTF-8"} << noDisplayRu;
+    QTest::newRow("only another category Russian")
+        << PROGRAM << QStringList() << QStringList{"LANG=en_GB.UTF-8", "LC_CTYPE=ru_RU.UTF-8"}
+        << noDisplay;
+    QTest::newRow("Russian not in UTF-8")
+        << PROGRAM << QStringList() << QStringList{"LANG=ru_RU.KOI8-R"} << noDisplay;
+    QTest::newRow("a language that only begins like Russian")
+        << PROGRAM << QStringList() << QStringList{"LANG=rue_UA.UTF-8"} << noDisplay;
+
+    // Windows takes the user's display language instead, which a test cannot set there.
+    QTest::newRow("a screen that cannot be built, in Russian")
+        << PROBE << QStringList{"start"} << offscreenRu
+        << "probe: экран Broken: два элемента с именем Command1";
+    QTest::newRow("a Click that fails, in Russian")
+        << PROBE << QStringList{"click"} << offscreenRu << "probe: нажатие не удалось";
 #endif
     QTest::newRow("a screen that cannot be built")
-        << PROBE << QStringList{"start"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
+        << PROBE << QStringList{"start"} << offscreen
         << "probe: screen Broken: two controls are named Command1";
     QTest::newRow("a Click that fails")
-        << PROBE << QStringList{"click"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
-        << "probe: the Click failed";
+        << PROBE << QStringList{"click"} << offscreen << "probe: the Click failed";
 }
 
 void TestFailures::endsWithOneLine() {
@@ -48,9 +89,15 @@ void TestFailures::endsWithOneLine() {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QString, line);
+#ifdef Q_OS_WIN
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN) {
+        QSKIP("the English lines, on a Windows whose user's display language is Russian");
+    }
+#endif
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANG", "LANGUAGE",
+                             "LC_ALL", "LC_MESSAGES", "LC_CTYPE"}) {
         env.remove(name);
     }
     QTemporaryDir runtimeDir;  // a desktop session's own, so that Qt does not warn about it
