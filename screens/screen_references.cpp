@@ -33,7 +33,9 @@ References& TheReferences() {
 forms::Screen& Form(int number) {
     References& references = TheReferences();
     if (number < 1 || number > int(references.all.size())) {
-        throw forms::RuntimeError("there is no screen Form" + std::to_string(number));
+        const std::string name = "Form" + std::to_string(number);
+        throw forms::RuntimeError(
+            {.english = "there is no screen " + name, .russian = "экрана " + name + " нет"});
     }
     return *references.all[number - 1];
 }
@@ -41,7 +43,9 @@ forms::Screen& Form(int number) {
 QuestionForm& FormOfQuestion(int question) {
     References& references = TheReferences();
     if (question < 1 || question > int(references.questions.size())) {
-        throw forms::RuntimeError("there is no question screen Form" + std::to_string(question));
+        const std::string name = "Form" + std::to_string(question);
+        throw forms::RuntimeError({.english = "there is no question screen " + name,
+                                   .russian = "экрана вопроса " + name + " нет"});
     }
     return *references.questions[question - 1];
 }

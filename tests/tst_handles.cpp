@@ -48,21 +48,26 @@ void TestHandles::nameThatBindsToNothingFailsWhenTheScreenIsMade_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("russian");  // as the error box says it
     QTest::newRow("misspelt") << "text box"
                               << "Text2"
-                              << "screen Probe has no control Text2";
+                              << "screen Probe has no control Text2"
+                              << "на экране Probe нет элемента Text2";
     QTest::newRow("a label as a text box") << "text box"
                                            << "Label1"
-                                           << "screen Probe: Label1 is no text box";
+                                           << "screen Probe: Label1 is no text box"
+                                           << "экран Probe: Label1 — не поле ввода";
     QTest::newRow("a text box as a label") << "label"
                                            << "Text1"
-                                           << "screen Probe: Text1 is no label";
+                                           << "screen Probe: Text1 is no label"
+                                           << "экран Probe: Text1 — не надпись";
 }
 
 void TestHandles::nameThatBindsToNothingFailsWhenTheScreenIsMade() {
     QFETCH(QString, kind);
     QFETCH(QString, name);
     QFETCH(QString, failure);
+    QFETCH(QString, russian);
     forms::Screen screen(Probe());
     // A right handle beside the wrong one binds as ever.
     forms::TextBox box(screen, "Text1");
@@ -79,6 +84,7 @@ void TestHandles::nameThatBindsToNothingFailsWhenTheScreenIsMade() {
         QFAIL("a screen whose handle names no control of its kind was made");
     } catch (const forms::RuntimeError& error) {
         QCOMPARE(QString(error.what()), failure);
+        QCOMPARE(QString::fromStdString(error.message().russian), russian);
     }
     QVERIFY(!screen.Exists());
 }

@@ -35,8 +35,11 @@ void Screen::Hide() {
 ControlHandle::ControlHandle(Screen& screen, std::string name)
     : screen_(screen), name_(std::move(name)) {
     if (screen_.Exists()) {
-        throw RuntimeError("screen " + screen_.description_.name + ": the handle on " + name_ +
-                           " comes after the screen was made");
+        const std::string& screenName = screen_.description_.name;
+        throw RuntimeError({.english = "screen " + screenName + ": the handle on " + name_ +
+                                       " comes after the screen was made",
+                            .russian = "экран " + screenName + ": ссылка на " + name_ +
+                                       " объявлена после того, как экран создан"});
     }
     screen_.handles_.push_back(this);
 }
@@ -52,7 +55,7 @@ Window& ControlHandle::Use() {
 }
 
 void TextBox::Bind(Window& window) {
-    box_ = &window.ControlOfKind<TextBoxWidget>(Name(), "text box");
+    box_ = &window.ControlOfKind<TextBoxWidget>(Name(), {"text box", "поле ввода"});
 }
 
 std::string TextBox::Text() {
@@ -61,7 +64,7 @@ std::string TextBox::Text() {
 }
 
 void Label::Bind(Window& window) {
-    label_ = &window.ControlOfKind<LabelWidget>(Name(), "label");
+    label_ = &window.ControlOfKind<LabelWidget>(Name(), {"label", "надпись"});
 }
 
 void Label::SetCaption(std::string_view caption) {

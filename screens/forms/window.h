@@ -33,10 +33,13 @@ public:
     // The control of that name as the kind a handle reaches; throws RuntimeError when the
     // screen has no control of that name and kind.
     template <typename Kind>
-    Kind& ControlOfKind(std::string_view name, const char* kind) const {
+    Kind& ControlOfKind(std::string_view name, const Message& kind) const {
         auto* control = dynamic_cast<Kind*>(&Control(name));
         if (control == nullptr) {
-            throw RuntimeError("screen " + name_ + ": " + std::string(name) + " is no " + kind);
+            const std::string named(name);
+            throw RuntimeError(
+                {.english = "screen " + name_ + ": " + named + " is no " + kind.english,
+                 .russian = "экран " + name_ + ": " + named + " — не " + kind.russian});
         }
         return *control;
     }
