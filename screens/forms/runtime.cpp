@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "announced_label.h"
 #include "picture_frame.h"
 #include "startup_checks.h"
 
@@ -102,6 +103,7 @@ void Runtime::Prepare(const Program& program) {
     SetProgramIcon(program);
     InstallInputRules();
     InstallPictureAccessibility();
+    InstallAnnouncedLabelAccessibility();
     prepared_ = true;
 }
 
