@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAccessible>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -9,6 +10,7 @@
 #include "expected_screens.h"
 #include "halftone.h"
 #include "item_layout.h"
+#include "item_picture.h"
 #include "picture_frame.h"
 #include "question_items.h"
 #include "question_screens.h"
@@ -107,6 +109,10 @@ private slots:
     void cleanup() { Reset(); }
     void builtInPictureMatchesItsItem_data() { AddPictureRows(); }
     void builtInPictureMatchesItsItem();
+    void pictureIsWrittenFromItsItem_data() { AddPictureRows(); }
+    void pictureIsWrittenFromItsItem();
+    void frameHandsOnTheDescription_data() { AddPictureRows(); }
+    void frameHandsOnTheDescription();
     void anotherReaderAcceptsIt_data() { AddPictureRows(); }
     void anotherReaderAcceptsIt();
     void frameDrawsTheReducedScan_data() { AddPictureRows(); }
@@ -141,6 +147,50 @@ void TestPictures::builtInPictureMatchesItsItem() {
     QCOMPARE(picture.bitmap.grey[1], std::uint8_t(255));
     // The blank drawn transparently that some of the items carry.
     QCOMPARE(CountRecords(committed, wmf::kTextOut), blank ? 1 : 0);
+    // The spoken text of its item, and the two comments its producer leaves.
+    QCOMPARE(QString::fromStdString(picture.description),
+             QString::fromUtf8(pictures::kItems[question - 1].speech));
+    QCOMPARE(CountRecords(committed, wmf::kEscape), 3);
+}
+
+void TestPictures::pictureIsWrittenFromItsItem() {
+    // The committed picture is what the picture generator writes from the item source today:
+    // a wording changed in one place and not regenerated, in the text or the speech, fails here.
+#if defined(Q_OS_WIN)
+    QSKIP("the pictures are set on Debian, where the picture generator runs");
+#endif
+    QFETCH(int, question);
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    QFile file(AssetPath(question));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray committed = file.readAll();
+    const std::vector<std::uint8_t> bytes =
+        pictures::ItemPicture(pictures::kItems[question - 1], question);
+    const QByteArray written(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    const auto differs =
+        std::mismatch(committed.begin(), committed.end(), written.begin(), written.end());
+    QVERIFY2(committed == written,
+             qPrintable(QString("%1 bytes committed, %2 written, the first difference at byte %3; "
+                                "run make pictures")
+                            .arg(committed.size())
+                            .arg(written.size())
+                            .arg(differs.first - committed.begin())));
+}
+
+void TestPictures::frameHandsOnTheDescription() {
+    // Assistive technology finds the frame as a picture whose description is the item's spoken
+    // text; its name stays the window's.
+    QFETCH(int, question);
+    Form(question).Show();
+    forms::PictureFrame& frame = FrameOf(question);
+    const QString speech = QString::fromUtf8(pictures::kItems[question - 1].speech);
+    QCOMPARE(frame.Description(), speech);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&frame);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::Graphic);
+    QCOMPARE(accessible->text(QAccessible::Description), speech);
+    QCOMPARE(accessible->text(QAccessible::Name), WindowOf(question).windowTitle());
 }
 
 void TestPictures::anotherReaderAcceptsIt() {

@@ -171,13 +171,18 @@ std::vector<Radical> Radicals(QTextDocument& document,
 }  // namespace
 
 QString LoadItemFaces() {
-    for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
-        const QString file = QString(LIBERATION_SERIF_DIR "/LiberationSerif-%1.ttf").arg(style);
-        if (QFontDatabase::addApplicationFont(file) < 0) {
-            return file;
+    // Once: a face added again is a second font of the same name, and text set after that is
+    // drawn a little differently.
+    static const QString missing = [] {
+        for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
+            const QString file = QString(LIBERATION_SERIF_DIR "/LiberationSerif-%1.ttf").arg(style);
+            if (QFontDatabase::addApplicationFont(file) < 0) {
+                return file;
+            }
         }
-    }
-    return {};
+        return QString();
+    }();
+    return missing;
 }
 
 SetItem Set(const Item& item) {

@@ -25,8 +25,8 @@ namespace pictures {
 // Superscripts and subscripts are set at this share of the body size.
 constexpr double kScriptScale = 0.75;
 
-// Adds the four styles of Liberation Serif to the application's fonts. On failure returns the
-// file that could not be loaded, otherwise an empty string.
+// Adds the four styles of Liberation Serif to the application's fonts, once. On failure returns
+// the file that could not be loaded, otherwise an empty string.
 QString LoadItemFaces();
 
 // A radical sign: its glyph, drawn at the weight of the text's stems, and the bar over its
