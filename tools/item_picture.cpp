@@ -84,9 +84,10 @@ QImage Render(const Item& item) {
     painter.resetTransform();
     if (item.speedGraph) {
         painter.scale(set.stretch, 1);
-        DrawSpeedGraph(painter,
-                       QRectF(set.width * 0.62, 8, set.width * 0.36, item.bitmapHeight - 16),
-                       set.pixelSize);
+        // Beside the text, within the same margins.
+        const QPointF topLeft(set.width * 0.62, set.marginY);
+        const QPointF bottomRight(set.width - set.marginX, item.bitmapHeight - set.marginY);
+        DrawSpeedGraph(painter, QRectF(topLeft, bottomRight), set.pixelSize);
     }
     painter.end();
     return page;
