@@ -21,8 +21,8 @@ struct Forbidden {
 
 // Russian words of one letter, with the sounds the synthesizer gives them as words. It looks
 // them up as letters, so any other sound is the letter's name. Debian's espeak-ng 1.51 reads the
-// preposition «к» by its letter's name, «ка», whatever follows; the texts keep the preposition
-// the item prints, as every later espeak-ng reads it.
+// preposition «к» by its letter's name, «ка», whatever follows: a fault of the synthesizer, not of
+// the texts, which keep the preposition the item prints.
 const QStringList kOneLetterWords = {"а [a]", "в [v]", "и [i]", "к [kA]",
                                      "о [o]", "с [s]", "у [u]", "я [ja]"};
 

@@ -17,8 +17,8 @@
 namespace pictures {
 namespace {
 
-// The largest body size, in the scan's pixels: comfortable on screen, and the one every item is
-// set in whose text it lets fit within the margins.
+// The largest body size, in the scan's pixels: comfortable on screen, and the size of every item
+// whose text fits within the margins at it.
 constexpr int kLargestPixelSize = 34;
 // In ems: the space between the statement and the options, which also keeps a radical's bar clear
 // of the line above it.
