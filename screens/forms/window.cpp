@@ -169,13 +169,17 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
             label->setBuddy(&Control(control.buddy));
         }
         if (!control.announcedUnder.empty()) {
+            auto* announced = qobject_cast<AnnouncedLabel*>(&Control(control.name));
             auto* heading = qobject_cast<QLabel*>(&Control(control.announcedUnder));
-            if (heading == nullptr) {
-                throw RuntimeError(What(description, control.name + " is announced under " +
-                                                         control.announcedUnder +
-                                                         ", which is no label"));
+            if (announced == nullptr || heading == nullptr) {
+                throw RuntimeError(
+                    What(description,
+                         {.english = control.name + " is announced under " +
+                                     control.announcedUnder + ", and both must be labels",
+                          .russian = "элемент " + control.name + " объявляется под заголовком " +
+                                     control.announcedUnder + ", и оба должны быть надписями"}));
             }
-            static_cast<AnnouncedLabel&>(Control(control.name)).SetHeading(heading);
+            announced->SetHeading(heading);
         }
     }
 
@@ -183,9 +187,11 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
     // about comes before the control with the focus, without the listener looking for it.
     if (!description.describedBy.empty()) {
         if (!description.description.empty()) {
-            throw RuntimeError(What(
-                description,
-                "the window has a description and is described by " + description.describedBy));
+            throw RuntimeError(
+                What(description, {.english = "the window has a description and is described by " +
+                                              description.describedBy,
+                                   .russian = "у окна есть описание, и оно же описано элементом " +
+                                              description.describedBy}));
         }
         setAccessibleDescription(Control(description.describedBy).accessibleDescription());
     } else {
