@@ -67,6 +67,8 @@ private slots:
     void spokenTextHoldsTheWholeItem();
     void synthesizerReadsEveryWordInRussian_data();
     void synthesizerReadsEveryWordInRussian();
+    void noSymbolAScreenReaderNames_data();
+    void noSymbolAScreenReaderNames();
 };
 
 void TestSpeech::spokenTextHoldsTheWholeItem_data() {
@@ -85,7 +87,7 @@ void TestSpeech::spokenTextHoldsTheWholeItem() {
     QVERIFY2(text.startsWith(opening), qPrintable(text.left(20)));
     qsizetype at = opening.size();
     for (int option = 1; option <= 5; ++option) {
-        const qsizetype next = text.indexOf(QString(" Вариант %1: ").arg(option), at);
+        const qsizetype next = text.indexOf(QString(" Вариант %1, ").arg(option), at);
         QVERIFY2(next > at, qPrintable(QString("option %1").arg(option)));
         at = next;
     }
@@ -142,6 +144,33 @@ void TestSpeech::synthesizerReadsEveryWordInRussian() {
     } else {
         QVERIFY2(found.contains(fault), qPrintable("found: " + found));
     }
+}
+
+void TestSpeech::noSymbolAScreenReaderNames_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");  // the symbols a screen reader would name
+    for (int question = 1; question <= 10; ++question) {
+        QTest::addRow("question %d", question)
+            << QString::fromUtf8(pictures::kItems[question - 1].speech) << QString();
+    }
+    QTest::newRow("colon after an option's number") << u"Вариант 1: один метр."_qs << u":"_qs;
+    QTest::newRow("hyphenated unit") << u"Момент сто ньютон-метров."_qs << u"-"_qs;
+    QTest::newRow("brackets and a dash") << u"Сила (сто ньютонов) — вверх."_qs << u"()—"_qs;
+}
+
+void TestSpeech::noSymbolAScreenReaderNames() {
+    // Orca's usual punctuation level, as speech-dispatcher applies it: these are spoken by their
+    // names («двоеточие», «дефис», «левая круглая») wherever they stand.
+    static const QString kNamed = u":;-()[]{}<>\"«»„“”–—_|~`\\"_qs;
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    QString found;
+    for (const QChar c : text) {
+        if (kNamed.contains(c) && !found.contains(c)) {
+            found += c;
+        }
+    }
+    QCOMPARE(found, named);
 }
 
 QTEST_GUILESS_MAIN(TestSpeech)
