@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "announced_label.h"
 #include "input_rules.h"
 #include "language.h"
 #include "look.h"
@@ -93,6 +94,7 @@ void Runtime::Prepare(const Program& program) {
     SetProgramIcon(program);
     InstallInputRules();
     InstallPictureAccessibility();
+    InstallAnnouncedLabelAccessibility();
     prepared_ = true;
 }
 

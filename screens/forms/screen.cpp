@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen.h"
 
+#include "controls.h"
 #include "forms.h"
 #include "runtime.h"
 #include "window.h"
@@ -69,7 +70,7 @@ void Label::Bind(Window& window) {
 
 void Label::SetCaption(std::string_view caption) {
     Use();
-    label_->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    label_->SetCaption(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
 }
 
 }  // namespace forms

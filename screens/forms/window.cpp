@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include "announced_label.h"
+#include "controls.h"
 #include "fonts.h"
 #include "look.h"
 #include "picture_frame.h"
@@ -35,7 +36,8 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
                      QWidget* window) {
     switch (control.kind) {
         case ControlKind::Label: {
-            auto* label = new LabelWidget(window);
+            LabelWidget* label = control.announcedUnder.empty() ? new LabelWidget(window)
+                                                                : new AnnouncedLabel(window);
             label->setTextFormat(Qt::PlainText);
             label->setText(FromUtf8(control.text));
             label->setWordWrap(true);
@@ -80,14 +82,6 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
 }
 
 }  // namespace
-
-void TextBoxWidget::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createStandardContextMenu();
-    menu->setFont(font());
-    menu->setPalette(LightPalette());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
 
 Window::Window(const ScreenDescription& description, const BuiltInFaces& faces,
                std::span<ControlHandle* const> handles)
@@ -143,10 +137,13 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces,
         controls_.emplace_back(control.name, widget);
     }
 
-    // Buddies and accessible names, once every control exists.
+    // Buddies and what a screen reader says, once every control exists.
     for (const ControlDescription& control : description.controls) {
         if (control.kind == ControlKind::PictureFrame) {
             Control(control.name).setAccessibleName(windowTitle());
+        }
+        if (!control.description.empty()) {
+            Control(control.name).setAccessibleDescription(FromUtf8(control.description));
         }
         if (!control.buddy.empty()) {
             auto* label = qobject_cast<QLabel*>(&Control(control.name));
@@ -158,6 +155,34 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces,
             }
             label->setBuddy(&Control(control.buddy));
         }
+        if (!control.announcedUnder.empty()) {
+            auto* announced = qobject_cast<AnnouncedLabel*>(&Control(control.name));
+            auto* heading = qobject_cast<QLabel*>(&Control(control.announcedUnder));
+            if (announced == nullptr || heading == nullptr) {
+                throw RuntimeError(
+                    What(description,
+                         {.english = control.name + " is announced under " +
+                                     control.announcedUnder + ", and both must be labels",
+                          .russian = "элемент " + control.name + " объявляется под заголовком " +
+                                     control.announcedUnder + ", и оба должны быть надписями"}));
+            }
+            announced->SetHeading(heading);
+        }
+    }
+
+    // A screen reader reads a window's description as the window opens: what the window is
+    // about comes before the control with the focus, without the listener looking for it.
+    if (!description.describedBy.empty()) {
+        if (!description.description.empty()) {
+            throw RuntimeError(
+                What(description, {.english = "the window has a description and is described by " +
+                                              description.describedBy,
+                                   .russian = "у окна есть описание, и оно же описано элементом " +
+                                              description.describedBy}));
+        }
+        setAccessibleDescription(Control(description.describedBy).accessibleDescription());
+    } else {
+        setAccessibleDescription(FromUtf8(description.description));
     }
 
     QWidget* previous = nullptr;

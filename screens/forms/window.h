@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A screen's window and the runtime's own kinds of control on it.
-
-#include <QLabel>
-#include <QLineEdit>
 #include <QWidget>
 
 #include <span>
@@ -50,22 +46,6 @@ private:
     std::string name_;
     std::vector<std::pair<std::string, QWidget*>> controls_;
     QWidget* firstFocus_ = nullptr;
-};
-
-// A screen's text box, whose own menu (undo, cut, paste, …) is drawn in the box's face rather
-// than the desktop's menu font, which may lack what the screens' face has.
-class TextBoxWidget : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-};
-
-// A screen's label.
-class LabelWidget : public QLabel {
-public:
-    using QLabel::QLabel;
 };
 
 }  // namespace forms
