@@ -2,8 +2,6 @@
 #include "runtime.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QImage>
 #include <QMessageBox>
 #include <QTranslator>
 
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "picture_frame.h"
+#include "program_icon.h"
 #include "startup_checks.h"
 
 namespace forms {
@@ -54,25 +53,6 @@ void LoadToolkitTranslation(const Program& program) {
     QCoreApplication::installTranslator(translation);
 }
 
-// The program's icon on every window it opens, the error box's too: the application's icon is
-// the one a window without an icon of its own shows in its title bar, the task bar and the
-// window switcher.
-void SetProgramIcon(const Program& program) {
-    if (program.icon.empty()) {
-        return;
-    }
-    QIcon icon;
-    for (const char* file : program.icon) {
-        const QString path = QString::fromUtf8(file);
-        const QSize size = QImage(path).size();
-        if (size.isEmpty()) {
-            throw RuntimeError("the built-in icon " + std::string(file) + " cannot be loaded");
-        }
-        icon.addFile(path, size);
-    }
-    QApplication::setWindowIcon(icon);
-}
-
 }  // namespace
 
 const std::string& ProgramName() {
@@ -98,8 +78,13 @@ void Runtime::Prepare(const Program& program) {
     }
     UseRuntimeStyle();
     LoadBuiltInFonts(program);
+    // Every window sets its own font; the application's is the same one, so that the desktop's
+    // default face is never looked up (a tenth of the start-up) nor loaded.
+    QApplication::setFont(ToQFont(DefaultWindowFont()));
     LoadToolkitTranslation(program);
-    SetProgramIcon(program);
+    if (!program.iconFolder.empty()) {
+        LoadProgramIcon(program.iconFolder);
+    }
     InstallInputRules();
     InstallPictureAccessibility();
     prepared_ = true;
@@ -128,6 +113,7 @@ std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program.errorCaption),
                                              FromUtf8(program.errorLead) + '\n' + FromUtf8(what),
                                              QMessageBox::Ok);
+    box->setWindowIcon(ProgramIcon());
     box->setPalette(LightPalette());
     box->setFont(ToQFont(DefaultWindowFont()));
     return box;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "picture_frame.h"
+#include "program_icon.h"
 #include "runtime.h"
 #include "units.h"
 
@@ -163,6 +164,7 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         previous = widget;
     }
     firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
+    GiveIconAfterFirstPaint(*this);
 }
 
 QWidget& Window::Control(std::string_view name) const {
