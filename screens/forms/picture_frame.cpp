@@ -2,8 +2,8 @@
 #include "picture_frame.h"
 
 #include <QAccessibleWidget>
+#include <QFile>
 #include <QPainter>
-#include <QResource>
 
 #include "forms.h"
 #include "halftone.h"
@@ -12,17 +12,11 @@
 namespace forms {
 
 Metafile LoadBuiltInPicture(const std::string& name) {
-    const QResource resource(QString::fromStdString(name));
-    if (!resource.isValid()) {
+    QFile file(QString::fromStdString(name));
+    if (!file.open(QIODevice::ReadOnly)) {
         throw RuntimeError("picture " + name + " is not built into the program");
     }
-    // Read where it lies in the program's file when it is stored uncompressed, as the build
-    // stores it: no copy, and no decompressor to load at start-up.
-    const QByteArray bytes =
-        resource.compressionAlgorithm() == QResource::NoCompression
-            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                      qsizetype(resource.size()))
-            : resource.uncompressedData();
+    const QByteArray bytes = file.readAll();
     try {
         return ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                       std::size_t(bytes.size())));

@@ -19,53 +19,40 @@
 namespace forms {
 namespace {
 
-// One size of the icon: the pixels of a built-in PAM file (P7, TUPLTYPE RGB_ALPHA, 8 bits), where
-// they lie in the program's file.
-QImage ReadPicture(const QString& file) {
-    const auto fail = [&file](const std::string& problem) {
-        return RuntimeError("the built-in icon " + file.toStdString() + " " + problem);
-    };
-    const QResource resource(file);
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) {
-        throw fail("is not an uncompressed built-in file");
+// One size of the icon, a built-in PAM file (P7, TUPLTYPE RGB_ALPHA, 8 bits) of `side` pixels
+// square: its pixels unpacked, in an image that keeps them; a null image when the file is not
+// such a picture.
+QImage ReadPicture(const QString& file, int side) {
+    auto* data = new QByteArray(QResource(file).uncompressedData());
+    const QByteArray header = "P7\nWIDTH " + QByteArray::number(side) + "\nHEIGHT " +
+                              QByteArray::number(side) +
+                              "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    if (!data->startsWith(header) || data->size() != header.size() + qsizetype(side) * side * 4) {
+        delete data;
+        return {};
     }
-    const auto* bytes = reinterpret_cast<const char*>(resource.data());
-    const QByteArray data = QByteArray::fromRawData(bytes, qsizetype(resource.size()));
-    const qsizetype end = data.indexOf("\nENDHDR\n");
-    if (!data.startsWith("P7\n") || end < 0) {
-        throw fail("is not a PAM file");
-    }
-    int width = 0;
-    int height = 0;
-    QByteArrayList expected = {"DEPTH 4", "MAXVAL 255", "TUPLTYPE RGB_ALPHA"};
-    for (const QByteArray& line : data.mid(3, end - 3).split('\n')) {
-        if (line.startsWith("WIDTH ")) {
-            width = line.mid(6).toInt();
-        } else if (line.startsWith("HEIGHT ")) {
-            height = line.mid(7).toInt();
-        } else if (!expected.removeOne(line)) {
-            throw fail("has a header line the runtime does not read: " + line.toStdString());
-        }
-    }
-    const qsizetype start = end + 8;
-    if (!expected.isEmpty() || width <= 0 || height <= 0 || width > 1024 || height > 1024 ||
-        data.size() - start != qsizetype(width) * height * 4) {
-        throw fail("is not an 8-bit RGBA picture of the size its header gives");
-    }
-    return QImage(reinterpret_cast<const uchar*>(bytes + start), width, height, width * 4,
-                  QImage::Format_RGBA8888);
+    return QImage(
+        reinterpret_cast<const uchar*>(data->constData() + header.size()), side, side, side * 4,
+        QImage::Format_RGBA8888, [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, data);
 }
 
-// Hands out each size as it is asked for: the pixels where they lie in the program's file, in
-// their own format. The window system takes every size again for each new window; a pixmap
-// converted to the toolkit's premultiplied format would only be converted back for it.
+// Hands out each size as it is asked for, unpacked then and let go after: the window system
+// copies every size for each new window, and keeping them all unpacked would hold a third of a
+// megabyte for as long as the program runs. A size is handed out in its own format, which the
+// window system takes as it is.
 class BuiltInIcon : public QIconEngine {
 public:
-    explicit BuiltInIcon(std::vector<QImage> pictures) : pictures_(std::move(pictures)) {}
+    struct Picture {
+        QString file;
+        QSize size;
+    };
+
+    explicit BuiltInIcon(std::vector<Picture> pictures) : pictures_(std::move(pictures)) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        const QImage& picture = Nearest(size);
-        if (picture.size() == size) {
+        const Picture& nearest = Nearest(size);
+        const QImage picture = ReadPicture(nearest.file, nearest.size.width());
+        if (picture.isNull() || picture.size() == size) {
             return QPixmap::fromImage(picture, Qt::NoFormatConversion);
         }
         return QPixmap::fromImage(
@@ -73,19 +60,20 @@ public:
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        painter->drawImage(rect, Nearest(rect.size()));
+        const Picture& nearest = Nearest(rect.size());
+        painter->drawImage(rect, ReadPicture(nearest.file, nearest.size.width()));
     }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (const QImage& picture : pictures_) {
-            sizes.append(picture.size());
+        for (const Picture& picture : pictures_) {
+            sizes.append(picture.size);
         }
         return sizes;
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        return Nearest(size).size().scaled(size, Qt::KeepAspectRatio).boundedTo(size);
+        return Nearest(size).size.scaled(size, Qt::KeepAspectRatio).boundedTo(size);
     }
 
     QIconEngine* clone() const override { return new BuiltInIcon(pictures_); }
@@ -94,21 +82,23 @@ public:
 
 private:
     // The smallest picture at least as large as asked for, or else the largest.
-    const QImage& Nearest(const QSize& size) const {
-        const QImage* best = nullptr;
-        for (const QImage& picture : pictures_) {
-            const bool fits = picture.width() >= size.width() && picture.height() >= size.height();
-            const bool bestFits =
-                best != nullptr && best->width() >= size.width() && best->height() >= size.height();
-            if (best == nullptr || (fits && (!bestFits || picture.width() < best->width())) ||
-                (!fits && !bestFits && picture.width() > best->width())) {
+    const Picture& Nearest(const QSize& size) const {
+        const auto covers = [&size](const Picture& picture) {
+            return picture.size.width() >= size.width() && picture.size.height() >= size.height();
+        };
+        const Picture* best = &pictures_.front();
+        for (const Picture& picture : pictures_) {
+            const bool better = covers(picture)
+                                    ? !covers(*best) || picture.size.width() < best->size.width()
+                                    : !covers(*best) && picture.size.width() > best->size.width();
+            if (better) {
                 best = &picture;
             }
         }
         return *best;
     }
 
-    std::vector<QImage> pictures_;
+    std::vector<Picture> pictures_;
 };
 
 QIcon& TheIcon() {
@@ -143,9 +133,18 @@ private:
 
 void LoadProgramIcon(std::string_view folder) {
     const QString path = QString::fromUtf8(folder.data(), qsizetype(folder.size()));
-    std::vector<QImage> pictures;
+    // Each picture is named for its side in pixels, as the build names it (name-16.pam): the
+    // sizes are known without unpacking a picture before the first window is shown. A picture
+    // that will not unpack is handed out as none, which the screens' tests catch.
+    std::vector<BuiltInIcon::Picture> pictures;
     for (const QString& name : QDir(path).entryList(QDir::Files)) {
-        pictures.push_back(ReadPicture(path + '/' + name));
+        bool named = false;
+        const int side = name.endsWith(".pam") ? name.section('-', -1).chopped(4).toInt(&named) : 0;
+        if (!named || side <= 0 || side > 1024) {
+            throw RuntimeError("the built-in icon " + name.toStdString() +
+                               " is not named for its side in pixels (name-16.pam)");
+        }
+        pictures.push_back({path + '/' + name, QSize(side, side)});
     }
     if (pictures.empty()) {
         throw RuntimeError("the built-in icon folder " + path.toStdString() + " holds no picture");
