@@ -133,19 +133,30 @@ def time_one(watch, command, env):
     seen = watch.next_window(time.monotonic() + PATIENCE)
     process.kill()
     _, said = process.communicate()
-    if command[0] == "wine":
-        # wine starts the program and may end before it does: end what it started too.
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
     if seen is None:
         raise RuntimeError(f"{' '.join(command)} showed no window: {said.decode()[-2000:]}")
     return seen - started
 
 
+def wine_env(env):
+    """Wine in a folder of its own beside the harness's, quiet, and offering to download
+    nothing (which it would do in a window of its own)."""
+    folder = os.path.join(tempfile.gettempdir(), f"bench-wine-{os.getuid()}")
+    return dict(env, WINEPREFIX=folder, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+
+
 def measure(desktop, pairs, commands):
     watch = X11Watch() if desktop == "x11" else WaylandWatch()
+    wine = any(command[0] == "wine" for command in commands)
     try:
         env = watch.env()
+        if wine:
+            # One Wine server for every run, as a Windows desktop has its session running.
+            env = wine_env(env)
+            os.makedirs(env["WINEPREFIX"], exist_ok=True)
+            server = subprocess.Popen(["wineserver", "--foreground", "--persistent"], env=env)
+            subprocess.run(["wineboot", "--init"], env=env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for command in commands:  # a warm-up each
             time_one(watch, command, env)
         times = [[] for _ in commands]
@@ -157,6 +168,9 @@ def measure(desktop, pairs, commands):
                 times[index].append(time_one(watch, commands[index], env))
         return times
     finally:
+        if wine:
+            subprocess.run(["wineserver", "--kill"], env=env)
+            server.wait(PATIENCE)
         watch.stop()
 
 
