@@ -38,7 +38,9 @@ QByteArray BuiltInFontData(const char* file) {
 void LoadBuiltInFonts(const Program& program) {
     for (const char* file : program.builtInFonts) {
         if (QFontDatabase::addApplicationFontFromData(BuiltInFontData(file)) < 0) {
-            throw RuntimeError(std::string("the built-in font ") + file + " cannot be loaded");
+            throw RuntimeError(
+                {.english = std::string("the built-in font ") + file + " cannot be loaded",
+                 .russian = std::string("встроенный шрифт ") + file + " не загружается"});
         }
     }
     for (const FaceSubstitute& face : program.substitutes) {

@@ -141,13 +141,17 @@ void LoadProgramIcon(std::string_view folder) {
         bool named = false;
         const int side = name.endsWith(".pam") ? name.section('-', -1).chopped(4).toInt(&named) : 0;
         if (!named || side <= 0 || side > 1024) {
-            throw RuntimeError("the built-in icon " + name.toStdString() +
-                               " is not named for its side in pixels (name-16.pam)");
+            throw RuntimeError({.english = "the built-in icon " + name.toStdString() +
+                                           " is not named for its side in pixels (name-16.pam)",
+                                .russian = "встроенный значок " + name.toStdString() +
+                                           " назван не по своей стороне в пикселях (имя-16.pam)"});
         }
         pictures.push_back({path + '/' + name, QSize(side, side)});
     }
     if (pictures.empty()) {
-        throw RuntimeError("the built-in icon folder " + path.toStdString() + " holds no picture");
+        throw RuntimeError(
+            {.english = "the built-in icon folder " + path.toStdString() + " holds no picture",
+             .russian = "во встроенной папке значка " + path.toStdString() + " нет рисунков"});
     }
     TheIcon() = QIcon(new BuiltInIcon(std::move(pictures)));
 }
