@@ -21,6 +21,7 @@ import os
 import pwd
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,8 +37,8 @@ class X11Watch:
     """MapNotify of the windows made on the root window of a private Xvfb."""
 
     def __init__(self):
-        from Xlib import X, display
-        self._X = X
+        from Xlib import X, display, error
+        self._X, self._error = X, error
         self.desktop = desktops.XDesktop()
         self.runtime = tempfile.TemporaryDirectory(prefix="bench-runtime-")
         self.x = display.Display(self.desktop.display_name)
@@ -60,7 +61,10 @@ class X11Watch:
                 event = self.x.next_event()
                 if event.type == self._X.MapNotify:
                     seen = time.monotonic_ns()
-                    geometry = event.window.get_geometry()
+                    try:
+                        geometry = event.window.get_geometry()
+                    except self._error.XError:  # gone already: one of Wine's own
+                        continue
                     if geometry.width >= 100 and geometry.height >= 50:
                         return seen
             select.select([self.x.fileno()], [], [], 0.5)
@@ -207,6 +211,8 @@ def as_own_user(arguments, commands, user="nobody", group="nogroup"):
 
 
 def main():
+    # Ended from outside, the desktops and programs it started are ended too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     words = sys.argv[1:]
     split = [i for i, word in enumerate(words) if word == "--"]
     if not split:
