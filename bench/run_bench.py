@@ -257,10 +257,11 @@ def main():
               "its first frame). From inside, `bench/program_probe` is the same program with a "
               "stopwatch, which also reads its memory once it has painted Form1 and gone idle, "
               "and walks to Form11.", "",
-              f"Of the program's start-up, loading and installing Qt's Russian translation "
-              f"(`qtbase_ru.qm`, for the toolkit's own texts) takes {translation:.0f} µs "
-              f"(Google Benchmark, median of {repetitions}, from the file; the program reads its "
-              "own copy where it lies; the floor loads none).", "",
+              f"Loading and installing Qt's Russian translation (`qtbase_ru.qm`, for the "
+              f"toolkit's own texts) takes {translation:.0f} µs (Google Benchmark, median of "
+              f"{repetitions}, from the file). The program does it when the toolkit first shows "
+              "texts of its own (the answer box's menu, the error box, a screen reader), not at "
+              "start-up; the floor loads none.", "",
               "The floor is a bare Qt 6 Widgets program (`bench/bare_floor.cpp`): one window of "
               "Form1's size with a label, a box, a button and a 564 × 132 image; its walk hides "
               "its window and creates and shows a plain one like it, ten times.", "",

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
+#include <QResource>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "language.h"
 #include "picture_frame.h"
@@ -40,25 +43,64 @@ QString FromUtf8(std::string_view text) {
 }
 
 // The toolkit's own texts follow the program's language, not the machine's: the translation is
-// installed whatever the locale, and lives as long as the application.
-void LoadToolkitTranslation(const Program& program) {
+// installed whatever the locale, once the toolkit is about to show texts of its own, and lives
+// as long as the application. Until then none of its 200 KB is read.
+QString& PendingTranslation() {
+    static QString file;
+    return file;
+}
+
+// Makes sure the translation is built in; it is read when first used.
+void FindToolkitTranslation(const Program& program) {
     if (program.toolkitTranslation.empty()) {
         return;
     }
-    auto* translation = new QTranslator(QCoreApplication::instance());
-    if (!translation->load(FromUtf8(program.toolkitTranslation))) {
-        delete translation;
-        const std::string file(program.toolkitTranslation);
+    const std::string file(program.toolkitTranslation);
+    if (QResource resource(FromUtf8(file)); !resource.isValid() || resource.size() == 0) {
         throw RuntimeError({.english = "the built-in translation " + file + " cannot be loaded",
                             .russian = "встроенный перевод " + file + " не загружается"});
     }
-    QCoreApplication::installTranslator(translation);
+    PendingTranslation() = FromUtf8(file);
 }
+
+// Screen readers read the names of the controls' actions, which are the toolkit's texts.
+void UseTranslationForScreenReaders(bool active) {
+    if (!active) {
+        return;
+    }
+    try {
+        UseToolkitTranslation();
+    } catch (const std::exception& failure) {
+        ReportError(failure);
+    }
+}
+
+class ScreenReaderWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        UseTranslationForScreenReaders(active);
+    }
+};
 
 }  // namespace
 
 const std::string& ProgramName() {
     return TheProgram().name;
+}
+
+void UseToolkitTranslation() {
+    const QString file = std::exchange(PendingTranslation(), QString());
+    if (file.isEmpty()) {
+        return;
+    }
+    auto* translation = new QTranslator(QCoreApplication::instance());
+    if (!translation->load(file)) {
+        delete translation;
+        throw RuntimeError(
+            {.english = "the built-in translation " + file.toStdString() + " cannot be loaded",
+             .russian = "встроенный перевод " + file.toStdString() + " не загружается"});
+    }
+    QCoreApplication::installTranslator(translation);
 }
 
 void Prepare(const Program& program) {
@@ -84,7 +126,10 @@ void Runtime::Prepare(const Program& program) {
     // Every window sets its own font; the application's is the same one, so that the desktop's
     // default face is never looked up (a tenth of the start-up) nor loaded.
     QApplication::setFont(ToQFont(DefaultWindowFont()));
-    LoadToolkitTranslation(program);
+    FindToolkitTranslation(program);
+    static ScreenReaderWatch screenReaders;
+    QAccessible::installActivationObserver(&screenReaders);
+    UseTranslationForScreenReaders(QAccessible::isActive());
     if (!program.iconFolder.empty()) {
         LoadProgramIcon(program.iconFolder);
     }
@@ -115,6 +160,11 @@ Font DefaultWindowFont() {
 
 std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
     const ProgramTexts& program = TheProgram();
+    try {
+        UseToolkitTranslation();
+    } catch (const RuntimeError&) {
+        // The report goes on in the toolkit's English buttons.
+    }
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program.errorCaption),
                                              FromUtf8(program.errorLead) + '\n' + FromUtf8(what),
                                              QMessageBox::Ok);

@@ -30,6 +30,11 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
+        try {
+            UseToolkitTranslation();
+        } catch (const std::exception& failure) {
+            ReportError(failure);
+        }
         QMenu* menu = createStandardContextMenu();
         menu->setFont(font());
         menu->setPalette(LightPalette());
