@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "announced_label.h"
 #include "language.h"
 #include "picture_frame.h"
 #include "program_icon.h"
@@ -135,6 +136,7 @@ void Runtime::Prepare(const Program& program) {
     }
     InstallInputRules();
     InstallPictureAccessibility();
+    InstallAnnouncedLabelAccessibility();
     prepared_ = true;
 }
 
