@@ -5,10 +5,16 @@
 #include <QMenu>
 
 #include "look.h"
+#include "runtime.h"
 
 namespace forms {
 
 void TextBoxWidget::contextMenuEvent(QContextMenuEvent* event) {
+    try {
+        Runtime::Instance().UseToolkitTranslation();
+    } catch (const std::exception& failure) {
+        ReportError(failure);
+    }
     QMenu* menu = createStandardContextMenu();
     menu->setFont(font());
     menu->setPalette(LightPalette());

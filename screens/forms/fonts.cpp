@@ -2,14 +2,34 @@
 #include "fonts.h"
 
 #include <QFontDatabase>
+#include <QResource>
 
 #include "units.h"
 
 namespace forms {
 
+namespace {
+
+// A font file built into the program. Stored uncompressed, its bytes are used where they lie:
+// the toolkit keeps an application font's data for as long as the program runs, and a copy of
+// each would be most of a megabyte of heap.
+QByteArray BuiltInFontData(const char* file) {
+    const QResource resource(QString::fromUtf8(file));
+    if (!resource.isValid()) {
+        return {};
+    }
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                       qsizetype(resource.size()));
+    }
+    return resource.uncompressedData();
+}
+
+}  // namespace
+
 void BuiltInFaces::Load(const Program& program) {
     for (const char* file : program.builtInFonts) {
-        if (QFontDatabase::addApplicationFont(QString::fromUtf8(file)) < 0) {
+        if (QFontDatabase::addApplicationFontFromData(BuiltInFontData(file)) < 0) {
             throw RuntimeError(
                 {.english = std::string("the built-in font ") + file + " cannot be loaded",
                  .russian = std::string("встроенный шрифт ") + file + " не загружается"});

@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QIcon>
-#include <QImage>
 #include <QMessageBox>
+#include <QResource>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "announced_label.h"
 #include "input_rules.h"
 #include "language.h"
 #include "look.h"
 #include "picture_frame.h"
+#include "program_icon.h"
 #include "window.h"
 
 namespace forms {
@@ -26,42 +28,37 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The toolkit's own texts follow the program's language, not the machine's: the translation is
-// installed whatever the locale, and lives as long as the application.
-void LoadToolkitTranslation(const Program& program) {
+// The built-in translation file, once it is sure to be there; empty when the program has none.
+QString FindToolkitTranslation(const Program& program) {
     if (program.toolkitTranslation.empty()) {
-        return;
+        return {};
     }
-    auto* translation = new QTranslator(QCoreApplication::instance());
-    if (!translation->load(FromUtf8(program.toolkitTranslation))) {
-        delete translation;
-        const std::string file(program.toolkitTranslation);
+    const std::string file(program.toolkitTranslation);
+    if (QResource resource(FromUtf8(file)); !resource.isValid() || resource.size() == 0) {
         throw RuntimeError({.english = "the built-in translation " + file + " cannot be loaded",
                             .russian = "встроенный перевод " + file + " не загружается"});
     }
-    QCoreApplication::installTranslator(translation);
+    return FromUtf8(file);
 }
 
-// The program's icon on every window it opens, the error box's too: the application's icon is
-// the one a window without an icon of its own shows in its title bar, the task bar and the
-// window switcher.
-void SetProgramIcon(const Program& program) {
-    if (program.icon.empty()) {
+// Screen readers read the names of the controls' actions, which are the toolkit's texts.
+void UseTranslationForScreenReaders(bool active) {
+    if (!active) {
         return;
     }
-    QIcon icon;
-    for (const char* file : program.icon) {
-        const QString path = QString::fromUtf8(file);
-        const QSize size = QImage(path).size();
-        if (size.isEmpty()) {
-            throw RuntimeError(
-                {.english = "the built-in icon " + std::string(file) + " cannot be loaded",
-                 .russian = "встроенный значок " + std::string(file) + " не загружается"});
-        }
-        icon.addFile(path, size);
+    try {
+        Runtime::Instance().UseToolkitTranslation();
+    } catch (const std::exception& failure) {
+        ReportError(failure);
     }
-    QApplication::setWindowIcon(icon);
 }
+
+class ScreenReaderWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        UseTranslationForScreenReaders(active);
+    }
+};
 
 }  // namespace
 
@@ -90,8 +87,17 @@ void Runtime::Prepare(const Program& program) {
     }
     UseRuntimeStyle();
     faces_.Load(program);
-    LoadToolkitTranslation(program);
-    SetProgramIcon(program);
+    // Every window sets its own font; the application's is the same one, so that the desktop's
+    // default face is never looked up (a tenth of the start-up) nor loaded.
+    QApplication::setFont(faces_.ToQFont(DefaultWindowFont()));
+    pendingTranslation_ = FindToolkitTranslation(program);
+    // Registered once, for as long as the program runs; it holds nothing of its own.
+    static ScreenReaderWatch screenReaders;
+    QAccessible::installActivationObserver(&screenReaders);
+    UseTranslationForScreenReaders(QAccessible::isActive());
+    if (!program.iconFolder.empty()) {
+        icon_ = LoadProgramIcon(program.iconFolder);
+    }
     InstallInputRules();
     InstallPictureAccessibility();
     InstallAnnouncedLabelAccessibility();
@@ -106,7 +112,7 @@ std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description,
              .russian = "экран " + description.name +
                         " использован раньше, чем подготовлена среда выполнения"});
     }
-    auto window = std::make_shared<Window>(description, faces_, handles);
+    auto window = std::make_shared<Window>(description, faces_, icon_, handles);
     windows_.push_back(window);
     return window;
 }
@@ -115,14 +121,35 @@ void Runtime::DestroyAllWindows() {
     windows_.clear();
 }
 
+void Runtime::UseToolkitTranslation() {
+    const QString file = std::exchange(pendingTranslation_, QString());
+    if (file.isEmpty()) {
+        return;
+    }
+    auto* translation = new QTranslator(QCoreApplication::instance());
+    if (!translation->load(file)) {
+        delete translation;
+        throw RuntimeError(
+            {.english = "the built-in translation " + file.toStdString() + " cannot be loaded",
+             .russian = "встроенный перевод " + file.toStdString() + " не загружается"});
+    }
+    QCoreApplication::installTranslator(translation);
+}
+
 Font DefaultWindowFont() {
     return Font{"MS Sans Serif", 8, 400, false};
 }
 
-std::unique_ptr<QMessageBox> Runtime::ErrorBox(std::string_view what) const {
+std::unique_ptr<QMessageBox> Runtime::ErrorBox(std::string_view what) {
+    try {
+        UseToolkitTranslation();
+    } catch (const RuntimeError&) {
+        // The report goes on in the toolkit's English buttons.
+    }
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program_.errorCaption),
                                              FromUtf8(program_.errorLead) + '\n' + FromUtf8(what),
                                              QMessageBox::Ok);
+    box->setWindowIcon(icon_);
     box->setPalette(LightPalette());
     box->setFont(faces_.ToQFont(DefaultWindowFont()));
     return box;

@@ -3,7 +3,9 @@
 
 // The forms runtime's own side, on Qt Widgets. Only the runtime and its tests include this.
 
+#include <QIcon>
 #include <QMessageBox>
+#include <QString>
 
 #include <memory>
 #include <span>
@@ -20,8 +22,8 @@ namespace forms {
 class Window;
 
 // The runtime's state, all of it: what it knows of the program, the faces it draws in, what the
-// toolkit has said, and every window the program has created. Windows are hidden, never
-// destroyed, while the program runs.
+// toolkit has said, the toolkit's translation until it is read, the program's icon, and every
+// window the program has created. Windows are hidden, never destroyed, while the program runs.
 class Runtime {
 public:
     static Runtime& Instance();
@@ -38,11 +40,17 @@ public:
     // Destroys every window: at the end of the program, and between tests.
     void DestroyAllWindows();
 
+    // Installs the toolkit's translation, the first time it is called: before the toolkit shows
+    // texts of its own (until then none of its 200 KB is read). The toolkit's own texts follow
+    // the program's language, not the machine's, and the translation lives as long as the
+    // application. Throws RuntimeError when the built-in translation cannot be read.
+    void UseToolkitTranslation();
+
     // The program's name as it was handed to the runtime, for its messages.
     const std::string& ProgramName() const { return program_.name; }
     ToolkitMessages& Messages() { return messages_; }
     // The message box of the error report, in the runtime's own colours and font.
-    std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) const;
+    std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
 
 private:
     struct ProgramTexts {
@@ -54,6 +62,8 @@ private:
     ProgramTexts program_;
     ToolkitMessages messages_;
     BuiltInFaces faces_;
+    QString pendingTranslation_;
+    QIcon icon_;
     bool prepared_ = false;
     std::vector<std::shared_ptr<Window>> windows_;
 };

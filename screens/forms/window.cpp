@@ -14,6 +14,7 @@
 #include "fonts.h"
 #include "look.h"
 #include "picture_frame.h"
+#include "program_icon.h"
 #include "units.h"
 
 namespace forms {
@@ -83,7 +84,7 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
 
 }  // namespace
 
-Window::Window(const ScreenDescription& description, const BuiltInFaces& faces,
+Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, const QIcon& icon,
                std::span<ControlHandle* const> handles)
     : name_(description.name) {
     setObjectName(FromUtf8(description.name));
@@ -193,6 +194,7 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces,
         previous = widget;
     }
     firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
+    GiveIconAfterFirstPaint(*this, icon);
 
     // The program's handles, last: a name it misspelt ends the program now, as the screen is
     // made, rather than later, when the program first reaches for that control.

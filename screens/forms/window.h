@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 #include <span>
@@ -16,12 +17,12 @@ namespace forms {
 class BuiltInFaces;
 
 // One screen's top-level window, built from its description, with the program's handles on its
-// controls bound.
+// controls bound; drawn in the runtime's faces, and given the program's icon once it is painted.
 class Window : public QWidget {
     Q_OBJECT
 
 public:
-    Window(const ScreenDescription& description, const BuiltInFaces& faces,
+    Window(const ScreenDescription& description, const BuiltInFaces& faces, const QIcon& icon,
            std::span<ControlHandle* const> handles);
 
     // The control of that name; throws RuntimeError when the screen has none.
