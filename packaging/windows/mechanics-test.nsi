@@ -21,7 +21,9 @@ OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
 InstallDir "$PROGRAMFILES64\mechanics-test"
-BrandingText "${PRODUCT} ${VERSION}"
+; The name alone: the line beside the buttons holds no more, and the version is in the file's
+; name and in Windows' list of programs.
+BrandingText "${PRODUCT}"
 VIProductVersion "${FILE_VERSION}"
 VIAddVersionKey /LANG=1049 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"

@@ -39,7 +39,7 @@ file(COPY_FILE ${ICON} ${stage}/mechanics-test.ico)
 file(COPY ${LICENCES_DIR}/ DESTINATION ${stage}/licences)
 configure_file(${WXS} ${stage}/mechanics-test.wxs @ONLY)
 
-# The licences folder as it is: a component for each of its files.
+# The licences folder as it is: a component for each of its files, LICENCE<n>.TXT its short name.
 file(GLOB licences RELATIVE ${stage}/licences ${stage}/licences/*)
 list(SORT licences)
 if(licences STREQUAL "")
@@ -56,7 +56,8 @@ foreach(name IN LISTS licences)
   uuid("component licences/${name}" guid)
   string(APPEND components
     "      <Component Id=\"Licence${n}\" Guid=\"${guid}\" Win64=\"yes\">\n"
-    "        <File Id=\"Licence${n}\" Name=\"${name}\" Source=\"licences/${name}\" KeyPath=\"yes\"/>\n"
+    "        <File Id=\"Licence${n}\" Name=\"LICENCE${n}.TXT|${name}\" Source=\"licences/${name}\"\n"
+    "              KeyPath=\"yes\"/>\n"
     "      </Component>\n")
   string(APPEND refs "      <ComponentRef Id=\"Licence${n}\"/>\n")
 endforeach()
@@ -74,12 +75,21 @@ ${refs}    </ComponentGroup>
 # The package's texts are Russian, in Windows' Cyrillic code page 1251. msitools convert them to
 # the code page of the language WINDOWS_LANGUAGE names, but leave the database's own code page
 # unset (the reading computer's then); _ForceCodepage sets it, and the summary its template's
-# language, which wixl leaves English.
+# language, which wixl leaves English. wixl also makes every custom action a deferred one and
+# puts it at the end, whatever the source says: the one that sets a property is made an
+# immediate one (type 51) right after CostFinalize (1000), where the folders are known.
 set(ENV{WINDOWS_LANGUAGE} ru)
 file(WRITE ${stage}/_ForceCodepage.idt "\r\n\r\n1251\t_ForceCodepage\r\n")
 file(REMOVE ${OUT})
+# wixl notes "unimplemented" for every plain (not advertised) shortcut, though it writes the
+# shortcut in full: that note is left out of what it says.
 execute_process(COMMAND ${WIXL} --arch x64 -o ${OUT} mechanics-test.wxs licences.wxs
-                WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
+                WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed ERROR_VARIABLE said)
+string(REGEX REPLACE "[^\n]*: unimplemented\n" "" said "${said}")
+string(STRIP "${said}" said)
+if(said)
+  message("${said}")
+endif()
 if(NOT failed)
   execute_process(COMMAND ${MSIBUILD} ${OUT} -i _ForceCodepage.idt
                   WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
@@ -87,6 +97,12 @@ endif()
 if(NOT failed)
   execute_process(COMMAND ${MSIBUILD} ${OUT} -s "${PRODUCT} ${VERSION}" "${VENDOR}" "x64;1049"
                   RESULT_VARIABLE failed)
+endif()
+if(NOT failed)
+  execute_process(COMMAND ${MSIBUILD} ${OUT}
+    -q "UPDATE `CustomAction` SET `Type` = 51 WHERE `Action` = 'SetInstallLocation'"
+    -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 1001 WHERE `Action` = 'SetInstallLocation'"
+    RESULT_VARIABLE failed)
 endif()
 if(failed)
   file(REMOVE ${OUT})

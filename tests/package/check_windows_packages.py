@@ -87,6 +87,11 @@ def version_info(data):
     return fixed, strings
 
 
+def long_name(name):
+    """The long name of a Windows Installer "short|long" file or folder name."""
+    return name.split("|")[-1]
+
+
 def msi_table(msi, table):
     """The rows of one table of an MSI as dictionaries by column."""
     text = subprocess.run(["msiinfo", "export", msi, table], check=True, capture_output=True,
@@ -124,9 +129,9 @@ class Packages(unittest.TestCase):
 
     def test_zip_holds_the_program_and_its_licences(self):
         with zipfile.ZipFile(self.zip) as archive:
-            names = archive.namelist()
             self.assertEqual(archive.read("mechanics-test.exe"), self.program_bytes)
-        self.assertIn("licences/mechanics-test GPL-3.txt", names)
+            licence = archive.read("licences/mechanics-test GPL-3.txt").decode("utf-8-sig")
+        self.assertEqual(licence.splitlines()[0], f"{PRODUCT} {self.version}")
 
     def test_msi_properties(self):
         properties = {row["Property"]: row["Value"] for row in msi_table(self.msi, "Property")}
@@ -163,15 +168,39 @@ class Packages(unittest.TestCase):
     def test_msi_installs_into_program_files_with_its_start_menu_entry(self):
         directories = {row["Directory"]: row for row in msi_table(self.msi, "Directory")}
         self.assertEqual(directories["INSTALLDIR"]["Directory_Parent"], "ProgramFiles64Folder")
-        self.assertEqual(directories["INSTALLDIR"]["DefaultDir"], "mechanics-test")
+        self.assertEqual(long_name(directories["INSTALLDIR"]["DefaultDir"]), "mechanics-test")
         self.assertEqual(directories["LICENCES"]["Directory_Parent"], "INSTALLDIR")
-        self.assertEqual(directories["LICENCES"]["DefaultDir"], "licences")
+        self.assertEqual(long_name(directories["LICENCES"]["DefaultDir"]), "licences")
         shortcuts = msi_table(self.msi, "Shortcut")
-        self.assertEqual([(row["Directory_"], row["Name"]) for row in shortcuts],
+        self.assertEqual([(row["Directory_"], long_name(row["Name"])) for row in shortcuts],
                          [("ProgramMenuFolder", PRODUCT)])
+        # A plain shortcut to the installed program, which starts in its folder.
+        self.assertEqual(shortcuts[0]["Target"], "[#Program]")
+        self.assertEqual(shortcuts[0]["WkDir"], "INSTALLDIR")
         # Every component 64-bit (msidbComponentAttributes64bit), into the 64-bit Program Files.
         for row in msi_table(self.msi, "Component"):
             self.assertTrue(int(row["Attributes"]) & 256, row)
+
+    def test_msi_names_have_valid_short_forms(self):
+        """Windows Installer reads a name without "|" as a short 8.3 name; each long one has a
+        short one beside it, unique in its folder."""
+        eight_three = re.compile(r"^[A-Z0-9_~-]{1,8}(\.[A-Z0-9_~-]{1,3})?$", re.IGNORECASE)
+        names = [(row["Directory_Parent"], row["DefaultDir"])
+                 for row in msi_table(self.msi, "Directory")]
+        components = {row["Component"]: row["Directory_"]
+                      for row in msi_table(self.msi, "Component")}
+        names += [(components[row["Component_"]], row["FileName"])
+                  for row in msi_table(self.msi, "File")]
+        names += [(row["Directory_"], row["Name"]) for row in msi_table(self.msi, "Shortcut")]
+        seen = set()
+        for folder, name in names:
+            if name in (".", "SourceDir"):
+                continue
+            with self.subTest(name=name):
+                short = name.split("|")[0]
+                self.assertRegex(short, eight_three)
+                self.assertNotIn((folder, short), seen)
+                seen.add((folder, short))
 
     def test_msi_holds_the_program_and_the_zips_licences(self):
         with zipfile.ZipFile(self.zip) as archive:
