@@ -560,6 +560,8 @@ class WineEndToEnd(Walking, unittest.TestCase):
 
         self.assertFalse(os.path.exists(folder), "installed before the MSI ran")
         self.assertEqual(uninstall_entries(env), {})
+        # The tests after this one find the program not installed, whatever failed.
+        self.addCleanup(lambda: [msiexec("/x", package) for package in (NEWER_MSI, MSI)])
         self.assertEqual(msiexec("/i", MSI), 0)
         installed_as(older)
         self.assertEqual(msiexec("/i", MSI), 0)
@@ -606,8 +608,8 @@ class InstallerPages(unittest.TestCase):
         cls.server.stop()
 
     def captions(self):
-        """(caption, its frame: the root's child that holds it) of every window shown, but
-        the manager's own."""
+        """(caption, frame, window) of every window shown, but the manager's own: the frame
+        is the root's child that holds the window."""
         root = self.server.root
         check = root.get_full_property(self.server.x.intern_atom("_NET_SUPPORTING_WM_CHECK"),
                                        Xatom.WINDOW)
@@ -620,22 +622,34 @@ class InstallerPages(unittest.TestCase):
                 for window in [frame] + list(frame.query_tree().children):
                     name = window.get_full_property(self.name_atom, self.utf8)
                     if name is not None and name.value:
-                        shown.append((name.value.decode("utf-8"), frame))
+                        shown.append((name.value.decode("utf-8"), frame, window))
                         break
             except Exception:  # the window went away meanwhile
                 continue
         return shown
 
     def page(self, caption, picture):
-        """Waits for the page with that caption, alone on the screen and drawn; keeps its
-        screenshot, frame and all, if asked."""
+        """Waits for the page with that caption, alone on the screen, drawn and with the
+        keyboard (a window that another process opens, as the uninstaller's copy does, may
+        open behind the focus: the manager is asked to give it the keyboard, as a click on it
+        would); keeps its screenshot, frame and all, if asked."""
         def shown():
             found = self.captions()
-            return found if [name for name, _ in found] == [caption] else None
+            return found if [name for name, _, _ in found] == [caption] else None
         try:
-            frame = wait_for(shown, what=f"the page {caption!r}")[0][1]
+            _, frame, window = wait_for(shown, what=f"the page {caption!r}")[0]
         except AssertionError as failure:
-            raise AssertionError(f"{failure}; shown: {[n for n, _ in self.captions()]}") from None
+            shown_now = [name for name, _, _ in self.captions()]
+            raise AssertionError(f"{failure}; shown: {shown_now}") from None
+        active = self.server.x.intern_atom("_NET_ACTIVE_WINDOW")
+
+        def has_keyboard():
+            now = self.server.root.get_full_property(active, Xatom.WINDOW)
+            return now is not None and window.id in now.value
+        if not has_keyboard():
+            subprocess.run(["xdotool", "windowactivate", str(window.id)], env=self.env,
+                           check=True)
+            wait_for(has_keyboard, what=f"the page {caption!r} to have the keyboard")
         geometry = frame.get_geometry()
 
         def steady():
@@ -650,6 +664,15 @@ class InstallerPages(unittest.TestCase):
     def test_every_page_reads_as_russian(self):
         folder = windows_folders(self.env)[1]
         self.assertFalse(os.path.exists(folder), "installed before the installer ran")
+
+        def removed_whatever_failed():
+            # The tests after this one find the program not installed.
+            uninstaller = os.path.join(folder, "uninstall.exe")
+            if os.path.exists(uninstaller):
+                subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+                subprocess.run(["wine", uninstaller, "/S"], env=self.env, timeout=PATIENCE)
+                wait_for(lambda: not os.path.exists(folder), what="the program removed")
+        self.addCleanup(removed_whatever_failed)
         setup = subprocess.Popen(["wine", INSTALLER], env=self.env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         try:
