@@ -69,8 +69,10 @@ int TabIndex(const QuestionLayout& layout, const std::string& control) {
             return index;
         }
     }
-    throw forms::RuntimeError("the tab order of \"" + std::string(layout.caption) +
-                              "\" leaves out " + control);
+    const std::string caption(layout.caption);
+    throw forms::RuntimeError(
+        {.english = "the tab order of \"" + caption + "\" leaves out " + control,
+         .russian = "в порядке обхода окна «" + caption + "» нет " + control});
 }
 
 }  // namespace
@@ -116,8 +118,14 @@ forms::ScreenDescription QuestionScreen(int question) {
          .kind = ControlKind::PushButton,
          .rect = At(layout.command1, {1695, 495}),
          .text = "Дальше",
+         // Where the focus opens on the button, a listener is told how to reach the box.
+         .description = layout.tabOrder.front() == std::string("Command1")
+                            ? "Чтобы ввести номер ответа, нажмите клавишу Таб."
+                            : "",
          .click = [question] { NextClick(question); }},
     };
+    // The question is heard as the window opens: the picture's spoken text.
+    screen.describedBy = "Image1";
     for (forms::ControlDescription& control : screen.controls) {
         if (control.kind != ControlKind::PictureFrame) {
             control.tabIndex = TabIndex(layout, control.name);
