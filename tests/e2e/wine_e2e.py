@@ -652,10 +652,19 @@ class InstallerPages(unittest.TestCase):
             wait_for(has_keyboard, what=f"the page {caption!r} to have the keyboard")
         geometry = frame.get_geometry()
 
+        def body_drawn(bgrx):
+            # Every page has text above its buttons, in the page's own part of the window: the
+            # buttons and the frame are drawn before it. Dark pixels there, the frame's sides
+            # and the caption's bar left out, say that it is drawn.
+            width, height = geometry.width, geometry.height
+            dark = sum(1 for y in range(25, height - 45) for x in range(5, width - 5)
+                       if sum(bgrx[4 * (y * width + x):4 * (y * width + x) + 3]) < 300)
+            return dark > 200
+
         def steady():
             looks = [frame.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
                                      0xffffffff).data for _ in range(2)]
-            return looks[0] if looks[0] == looks[1] and len(set(looks[0])) > 8 else None
+            return looks[0] if looks[0] == looks[1] and body_drawn(looks[0]) else None
         image = wait_for(steady, what=f"the page {caption!r} drawn")
         if self.pages:
             write_png(os.path.join(self.pages, picture), geometry.width, geometry.height,
