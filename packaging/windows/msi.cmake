@@ -2,10 +2,11 @@
 # Makes the Windows Installer package from mechanics-test.wxs.in with Debian's wixl and msibuild
 # (msitools). Run at build time:
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<mechanics-test.wxs.in> -DOUT=<package>
-#         -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher> -DPROGRAM=<the .exe>
-#         -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
-# VERSION is the Windows Installer form of the program's version (version.cmake).
-foreach(var WIXL MSIBUILD WXS OUT VERSION PRODUCT VENDOR PROGRAM ICON LICENCES_DIR)
+#         -DSTAGE=<folder> -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
+#         -DPROGRAM=<the .exe> -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
+# VERSION is the Windows Installer form of the program's version (version.cmake); STAGE a folder
+# of the build's own, made anew, where the package is put together.
+foreach(var WIXL MSIBUILD WXS OUT STAGE VERSION PRODUCT VENDOR PROGRAM ICON LICENCES_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "msi.cmake: ${var} is not set")
   endif()
@@ -29,9 +30,7 @@ uuid("component mechanics-test.exe" PROGRAM_COMPONENT)
 
 # wixl takes its files by paths relative to where it runs, and no text but ASCII on its command
 # line: the package's files and its description are put together in a folder of their own.
-get_filename_component(out_dir ${OUT} DIRECTORY)
-get_filename_component(out_name ${OUT} NAME)
-set(stage ${out_dir}/${out_name}.files)
+set(stage ${STAGE})
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${stage})
 file(COPY_FILE ${PROGRAM} ${stage}/mechanics-test.exe)
@@ -56,8 +55,8 @@ foreach(name IN LISTS licences)
   uuid("component licences/${name}" guid)
   string(APPEND components
     "      <Component Id=\"Licence${n}\" Guid=\"${guid}\" Win64=\"yes\">\n"
-    "        <File Id=\"Licence${n}\" Name=\"LICENCE${n}.TXT|${name}\" Source=\"licences/${name}\"\n"
-    "              KeyPath=\"yes\"/>\n"
+    "        <File Id=\"Licence${n}\" Name=\"LICENCE${n}.TXT|${name}\"\n"
+    "              Source=\"licences/${name}\" KeyPath=\"yes\"/>\n"
     "      </Component>\n")
   string(APPEND refs "      <ComponentRef Id=\"Licence${n}\"/>\n")
 endforeach()
