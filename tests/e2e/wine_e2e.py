@@ -653,13 +653,16 @@ class InstallerPages(unittest.TestCase):
         geometry = frame.get_geometry()
 
         def body_drawn(bgrx):
-            # Every page has text above its buttons, in the page's own part of the window: the
-            # buttons and the frame are drawn before it. Dark pixels there, the frame's sides
-            # and the caption's bar left out, say that it is drawn.
+            # Every page has text above its buttons, in the page's own part of the window, and
+            # its first line at the top beside the icon: the buttons and the frame are drawn
+            # before them, and the page's controls one by one. Dark pixels in both places, the
+            # frame's sides and the caption's bar left out, say that it is drawn.
             width, height = geometry.width, geometry.height
-            dark = sum(1 for y in range(25, height - 45) for x in range(5, width - 5)
-                       if sum(bgrx[4 * (y * width + x):4 * (y * width + x) + 3]) < 300)
-            return dark > 200
+
+            def dark(top, bottom, left):
+                return sum(1 for y in range(top, bottom) for x in range(left, width - 5)
+                           if sum(bgrx[4 * (y * width + x):4 * (y * width + x) + 3]) < 300)
+            return dark(25, 80, 50) > 50 and dark(25, height - 45, 5) > 200
 
         def steady():
             looks = [frame.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
