@@ -217,13 +217,28 @@ void TestMetafile::malformed_data() {
         FixChecksum(f);
         return f;
     }) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box of no height") << Mutation([](Bytes f) {
+        Put16(f, 12, 0);
+        FixChecksum(f);
+        return f;
+    }) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box not at the left") << Mutation([](Bytes f) {
+        Put16(f, 6, 1);
+        FixChecksum(f);
+        return f;
+    }) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box not at the top") << Mutation([](Bytes f) {
+        Put16(f, 8, 1);
+        FixChecksum(f);
+        return f;
+    }) << Kind::BoundingBox << 6;
     QTest::newRow("units per inch of a metric picture") << Mutation([](Bytes f) {
         Put16(f, 14, 2540);
         FixChecksum(f);
         return f;
     }) << Kind::UnitsPerInch << 14;
     QTest::newRow("reserved") << Mutation([](Bytes f) {
-        Put32(f, 16, 0x00010000);
+        Put32(f, 16, 1);
         FixChecksum(f);
         return f;
     }) << Kind::Reserved << 16;
@@ -251,12 +266,24 @@ void TestMetafile::malformed_data() {
         Put16(f, 26, 0x0100);
         return f;
     }) << Kind::Version << 26;
+    QTest::newRow("a version yet to come") << Mutation([](Bytes f) {
+        Put16(f, 26, 0x0301);
+        return f;
+    }) << Kind::Version << 26;
     QTest::newRow("header parameters") << Mutation([](Bytes f) {
         Put16(f, 38, 1);
         return f;
     }) << Kind::HeaderParameters << 38;
     QTest::newRow("the file a byte short") << Mutation([](Bytes f) {
         f.pop_back();
+        return f;
+    }) << Kind::FileSize << 28;
+    QTest::newRow("the file a byte long") << Mutation([](Bytes f) {
+        f.push_back(0);
+        return f;
+    }) << Kind::FileSize << 28;
+    QTest::newRow("the file a word longer than declared") << Mutation([](Bytes f) {
+        f.resize(f.size() + 2);
         return f;
     }) << Kind::FileSize << 28;
     QTest::newRow("truncated in the records") << Mutation([](Bytes f) {
@@ -289,6 +316,10 @@ void TestMetafile::malformed_data() {
         Put32(f, 40, 0x7FFFFFFF);
         return f;
     }) << Kind::RecordSize << 40;
+    QTest::newRow("end record a word longer than the file") << Mutation([](Bytes f) {
+        Put32(f, 348, 4);
+        return f;
+    }) << Kind::RecordSize << 348;
     QTest::newRow("no end record")
         << OnRecords([](std::vector<Record>& r) { r.pop_back(); }) << Kind::NoEndRecord << 348;
     QTest::newRow("bytes after the end") << Mutation([](Bytes f) {
@@ -315,6 +346,14 @@ void TestMetafile::malformed_data() {
     QTest::newRow("font with a word more") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kCreateFontIndirect).parameters.resize(38);
     }) << Kind::RecordTooLong << 120;
+    QTest::newRow("face name longer than a face name can be")
+        << OnRecords([](std::vector<Record>& r) {
+               Bytes& font = Find(r, wmf::kCreateFontIndirect).parameters;
+               font.resize(18 + 40);
+               std::fill(font.begin() + 18, font.end() - 1, 'x');
+               font.back() = 0;
+           })
+        << Kind::FaceName << 102;
     QTest::newRow("face name without its zero") << OnRecords([](std::vector<Record>& r) {
         Bytes& font = Find(r, wmf::kCreateFontIndirect).parameters;
         std::fill(font.begin() + 18, font.end(), 'x');
@@ -344,6 +383,9 @@ void TestMetafile::malformed_data() {
     QTest::newRow("colours from a palette") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 4, 1);
     }) << Kind::ColourUsage << 146;
+    QTest::newRow("source rows not from the bitmap's top") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 10, 1);
+    }) << Kind::SourceRectangle << 148;
     QTest::newRow("source not at the bitmap's corner") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 12, 1);
     }) << Kind::SourceRectangle << 148;
@@ -353,6 +395,9 @@ void TestMetafile::malformed_data() {
     QTest::newRow("source rows fewer than the bitmap's") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 6, 7);
     }) << Kind::SourceRectangle << 148;
+    QTest::newRow("a later bitmap header") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib, 124);
+    }) << Kind::BitmapHeader << 164;
     QTest::newRow("core bitmap header") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib, 12);
     }) << Kind::BitmapHeader << 164;
@@ -362,6 +407,9 @@ void TestMetafile::malformed_data() {
     QTest::newRow("compressed") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 16, 1);
     }) << Kind::Compression << 180;
+    QTest::newRow("one colour used") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 1);
+    }) << Kind::ColoursUsed << 196;
     QTest::newRow("three colours used") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 3);
     }) << Kind::ColoursUsed << 196;
@@ -393,6 +441,9 @@ void TestMetafile::malformed_data() {
     QTest::newRow("colour table") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kStretchDib).parameters[kDib + 40] = 7;
     }) << Kind::NotGrey << 204;
+    QTest::newRow("colour table, red") << OnRecords([](std::vector<Record>& r) {
+        Find(r, wmf::kStretchDib).parameters[kDib + 40 + 2] = 7;
+    }) << Kind::NotGrey << 204;
     QTest::newRow("two bitmaps") << OnRecords([](std::vector<Record>& r) {
         const Record dib = Find(r, wmf::kStretchDib);
         r.insert(r.end() - 1, dib);
@@ -400,12 +451,27 @@ void TestMetafile::malformed_data() {
     QTest::newRow("part of the window") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 14, 10);
     }) << Kind::BitmapOutsideWindow << 156;
+    QTest::newRow("narrower than the window") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 16, 10);
+    }) << Kind::BitmapOutsideWindow << 156;
+    QTest::newRow("moved down in the window") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 18, 0);
+    }) << Kind::BitmapOutsideWindow << 156;
+    QTest::newRow("moved right in the window") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 20, 0);
+    }) << Kind::BitmapOutsideWindow << 156;
     QTest::newRow("not halftone") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode).parameters, 0, 3);
     }) << Kind::NotHalftone << 136;
     QTest::newRow("unknown stretch mode after the bitmap") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 9);
     }) << Kind::StretchMode << 250;
+    QTest::newRow("stretch mode 0") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 0);
+    }) << Kind::StretchMode << 250;
+    QTest::newRow("window origin never set")
+        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 1); })
+        << Kind::BitmapBeforeWindow << 126;
     QTest::newRow("window never set")
         << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 1, r.begin() + 3); })
         << Kind::BitmapBeforeWindow << 116;
@@ -432,9 +498,15 @@ void TestMetafile::malformed_data() {
     QTest::newRow("unknown background mode") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetBkMode).parameters, 0, 5);
     }) << Kind::BackgroundMode << 308;
+    QTest::newRow("background mode 0") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 0);
+    }) << Kind::BackgroundMode << 308;
     QTest::newRow("negative text length") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kTextOut).parameters, 0, 0xFFFF);
     }) << Kind::TextLength << 316;
+    QTest::newRow("object not yet created") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSelectObject).parameters, 0, 1);
+    }) << Kind::NoSuchObject << 126;
     QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
     }) << Kind::NoSuchObject << 126;
@@ -484,10 +556,12 @@ void TestMetafile::halftone_data() {
     QTest::newRow("fraction at the edge not drawn")
         << 3 << 1 << QByteArray("..#") << 1.5 << 1.0 << QList<int>{255};
     // A natural size times a pixel ratio lands a rounding error below the whole number it is.
-    QTest::newRow("a hair below two pixels")
-        << 2 << 1 << QByteArray("#.") << 2.0 - 1e-9 << 1.0 << QList<int>{0, 255};
-    QTest::newRow("clearly below two pixels")
+    QTest::newRow("a hair below two pixels each way")
+        << 2 << 2 << QByteArray("#..#") << 2.0 - 1e-9 << 2.0 - 1e-9 << QList<int>{0, 255, 255, 0};
+    QTest::newRow("clearly below two pixels across")
         << 2 << 1 << QByteArray("#.") << 1.99 << 1.0 << QList<int>{1};
+    QTest::newRow("clearly below two pixels down")
+        << 1 << 2 << QByteArray("#.") << 1.0 << 1.99 << QList<int>{1};
 }
 
 void TestMetafile::halftone() {

@@ -187,9 +187,12 @@ MUTANTS = [
     (HALFTONE, "const std::size_t taps = std::size_t(std::ceil(scaleX)) + 1;",
      "const std::size_t taps = std::size_t(std::ceil(scaleX));", None),
     (HALFTONE, "b == lastByte ? std::uint8_t(bits[b] | ~lastByteMask) : bits[b];", "bits[b];",
-     None),
+     "equivalent: the padding bits after a row's last pixel lie past every column's end, where "
+     "their weight is 0; the mask only spares the work of summing them"),
     (HALFTONE, "const double bottom = std::min((row + 1) * scaleY, double(bitmap.height));",
-     "const double bottom = (row + 1) * scaleY;", None),
+     "const double bottom = (row + 1) * scaleY;",
+     "equivalent: the loop over the source rows stops at the bitmap's last row, whose weight "
+     "min(bottom, y + 1) - max(top, y) is the same whether bottom is clamped or not"),
 ]
 
 
@@ -211,9 +214,16 @@ def read(path):
 
 
 def sync_copy():
-    """The tree's files into the copy; a file whose bytes are the same keeps its time stamp,
-    so that only what changed is built again."""
-    for path in tree_files():
+    """The tree's files into the copy, and none other; a file whose bytes are the same keeps
+    its time stamp, so that only what changed is built again."""
+    files = tree_files()
+    kept = set(files)
+    for folder, _, names in os.walk(SOURCE):
+        for name in names:
+            copy = os.path.join(folder, name)
+            if os.path.relpath(copy, SOURCE) not in kept:
+                os.remove(copy)
+    for path in files:
         source, copy = os.path.join(ROOT, path), os.path.join(SOURCE, path)
         if not os.path.exists(copy) or read(copy) != read(source):
             os.makedirs(os.path.dirname(copy), exist_ok=True)
@@ -230,7 +240,7 @@ def build_and_test(jobs):
     test functions. Raises BuildFailed with the compiler's first error."""
     built = run(["cmake", "--build", BUILD, "--parallel", str(jobs)])
     if built.returncode != 0:
-        errors = [line for line in built.stdout.splitlines() if "error" in line]
+        errors = [line for line in built.stdout.splitlines() if "error:" in line]
         raise BuildFailed((errors or built.stdout.strip().splitlines() or ["?"])[0])
     tested = run(["ctest", "--output-on-failure", "--parallel", str(jobs), "-E", SLOW_TESTS,
                   "--timeout", str(TEST_TIMEOUT)], cwd=BUILD,
@@ -238,7 +248,7 @@ def build_and_test(jobs):
     if tested.returncode == 0:
         return None
     entries = re.findall(r"\d+ - (\S+) \(", tested.stdout)
-    functions = sorted(set(re.findall(r"^(?:FAIL!  :|not ok \d+ -) (\S+(?:\(.*?\))?)",
+    functions = sorted(set(re.findall(r"^(?:FAIL!  :|not ok \d+ -) (\w+::\w+(?:\(.*?\))?)",
                                       tested.stdout, re.M)))
     return ", ".join(entries) + (": " + "; ".join(functions) if functions else "")
 

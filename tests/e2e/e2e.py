@@ -431,8 +431,8 @@ def run_as_nobody(options, rest, user="nobody", group="nogroup"):
 def run_in_own_session():
     with tempfile.TemporaryDirectory(prefix="e2e-runtime-") as runtime:
         env = dict(os.environ, XDG_RUNTIME_DIR=runtime, E2E_OWN_SESSION="1")
-        # The bus runner dies with this process; the bus, and the tests, with the bus runner
-        # (the tests first clear up after themselves).
+        # The bus runner dies with this process; the bus, and the tests (with what they
+        # started), with the bus runner.
         command = [*ENDS_WITH_THIS_PROCESS, "dbus-run-session",
                    "--dbus-daemon=" + os.path.join(HERE, "session-bus"), "--",
                    "setpriv", "--pdeathsig", "TERM", "--", sys.executable, *sys.argv]
@@ -467,6 +467,7 @@ if __name__ == "__main__":
         sys.exit(run_as_nobody(options, rest))  # hop 1
     if not os.environ.get("E2E_OWN_SESSION"):
         sys.exit(run_in_own_session())  # hop 2
+    # The tests' own process group, killed whole when the bus runner ends under them.
     os.setpgid(0, 0)
     signal.signal(signal.SIGTERM, lambda *_: os.killpg(0, signal.SIGKILL))
     PROGRAM = options.program
