@@ -250,6 +250,8 @@ def build_and_test(jobs):
     entries = re.findall(r"\d+ - (\S+) \(", tested.stdout)
     functions = sorted(set(re.findall(r"^(?:FAIL!  :|not ok \d+ -) (\w+::\w+(?:\(.*?\))?)",
                                       tested.stdout, re.M)))
+    if len(functions) > 4:
+        functions[4:] = [f"and {len(functions) - 4} more"]
     return ", ".join(entries) + (": " + "; ".join(functions) if functions else "")
 
 
