@@ -5,8 +5,9 @@
 #                      the copyright and licence of each part of others built into the program
 #                      (Liberation-Sans-OFL-1.1.txt, qtbase_ru-GPL-3-with-Qt-exception.txt), for
 #                      any package or installer to carry beside the program
-#   packaging/         the Debian package's copyright file, changelog.gz, mechanics-test.1.gz and
-#                      the desktop entry with the version in it
+#   packaging/         the Debian package's copyright file, changelog.gz, mechanics-test.1.gz (and
+#                      ru/mechanics-test.1.gz, the page in Russian) and the desktop entry with the
+#                      version in it
 # and what `cmake --install` puts where. Needs MECHANICS_PACKAGE_VERSION (version.cmake), the
 # built-in font files LIBERATION2_SANS_* and QTBASE_RU_QM (screens/), and Debian's copyright
 # files of the packages those come from.
@@ -103,8 +104,19 @@ add_custom_command(OUTPUT ${docs_out}/mechanics-test.1.gz ${docs_out}/mechanics-
           ${docs_out}/version.txt
   COMMENT "The manual page of ${MECHANICS_PACKAGE_VERSION}" VERBATIM)
 
+# The same page in Russian, for the manual's ru section.
+add_custom_command(OUTPUT ${docs_out}/ru/mechanics-test.1.gz ${docs_out}/ru/mechanics-test.1
+  COMMAND ${Python3_EXECUTABLE} ${docs_script} manpage
+          --template ${PROJECT_SOURCE_DIR}/packaging/mechanics-test.ru.1.in
+          --version ${MECHANICS_PACKAGE_VERSION} --date ${MECHANICS_VERSION_DATE}
+          --plain ${docs_out}/ru/mechanics-test.1 --out ${docs_out}/ru/mechanics-test.1.gz
+  DEPENDS ${docs_script} ${PROJECT_SOURCE_DIR}/packaging/mechanics-test.ru.1.in
+          ${docs_out}/version.txt
+  COMMENT "The Russian manual page of ${MECHANICS_PACKAGE_VERSION}" VERBATIM)
+
 add_custom_target(package_docs ALL DEPENDS ${docs_out}/copyright ${docs_out}/changelog.gz
-                                           ${docs_out}/mechanics-test.1.gz)
+                                           ${docs_out}/mechanics-test.1.gz
+                                           ${docs_out}/ru/mechanics-test.1.gz)
 
 # The desktop entry as written, and the version the menu's program is.
 file(READ ${PROJECT_SOURCE_DIR}/packaging/mechanics-test.desktop desktop_entry)
@@ -120,5 +132,6 @@ install(FILES ${MECHANICS_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/ap
 install(FILES packaging/mechanics-test.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${docs_out}/mechanics-test.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${docs_out}/ru/mechanics-test.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 install(FILES ${docs_out}/copyright ${docs_out}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mechanics-test)

@@ -69,8 +69,10 @@ int TabIndex(const QuestionLayout& layout, const std::string& control) {
             return index;
         }
     }
-    throw forms::RuntimeError("the tab order of \"" + std::string(layout.caption) +
-                              "\" leaves out " + control);
+    const std::string caption(layout.caption);
+    throw forms::RuntimeError(
+        {.english = "the tab order of \"" + caption + "\" leaves out " + control,
+         .russian = "в порядке обхода окна «" + caption + "» нет " + control});
 }
 
 }  // namespace

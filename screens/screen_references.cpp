@@ -38,7 +38,9 @@ References& TheReferences() {
 forms::Screen& Form(int number) {
     References& references = TheReferences();
     if (number < 1 || number > int(references.all.size())) {
-        throw forms::RuntimeError("there is no screen Form" + std::to_string(number));
+        const std::string name = "Form" + std::to_string(number);
+        throw forms::RuntimeError(
+            {.english = "there is no screen " + name, .russian = "экрана " + name + " нет"});
     }
     return *references.all[number - 1];
 }

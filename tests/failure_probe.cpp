@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
          .kind = ControlKind::PushButton,
          .rect = {0, 0, 600, 300},
          .tabIndex = 0,
-         .click = [] { throw forms::RuntimeError("the Click failed"); }});
+         .click = [] {
+             throw forms::RuntimeError(
+                 {.english = "the Click failed", .russian = "нажатие не удалось"});
+         }});
     if (!click) {
         description.controls.push_back(
             {.name = "Command1", .kind = ControlKind::Label, .rect = {0, 300, 600, 300}});

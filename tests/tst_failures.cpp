@@ -3,8 +3,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// How the program ends when it cannot go on: one line on standard error, exit status 1, and no
-// abort (so no core dump).
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+// How the program ends when it cannot go on: one line on standard error in the machine's
+// language, exit status 1, and no abort (so no core dump).
 class TestFailures : public QObject {
     Q_OBJECT
 
@@ -16,31 +20,74 @@ private slots:
 void TestFailures::endsWithOneLine_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("environment");  // set on top of an environment with no display
+    // Set on top of an environment with no display and no locale.
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("russian");  // whether the line is the Russian one
+
+    const QString noDisplay =
+        "mechanics-test: no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY "
+        "is set); start it from a graphical desktop.";
+    const QString noDisplayRu =
+        "mechanics-test: негде показать окна (не задана ни переменная DISPLAY, ни "
+        "WAYLAND_DISPLAY); запустите программу в графическом сеансе.";
+    const QStringList none;
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Only where the window system can be missing altogether.
-    QTest::newRow("no display at all")
-        << PROGRAM << QStringList() << QStringList()
-        << "mechanics-test: no display to show its windows on (neither DISPLAY nor "
-           "WAYLAND_DISPLAY is set); start it from a graphical desktop.";
+    QTest::newRow("no display at all") << PROGRAM << none << none << noDisplay << false;
     QTest::newRow("a display that cannot be opened")
-        << PROGRAM << QStringList() << QStringList{"DISPLAY=:9999"}
+        << PROGRAM << none << QStringList{"DISPLAY=:9999"}
         << "mechanics-test: cannot open the display (DISPLAY=:9999); it needs a graphical "
-           "desktop.";
+           "desktop."
+        << false;
     QTest::newRow("a Wayland socket that cannot be opened")
-        << PROGRAM << QStringList()
+        << PROGRAM << none
         << QStringList{"WAYLAND_DISPLAY=wayland-none", "XDG_SESSION_TYPE=wayland"}
         << "mechanics-test: cannot open the display (WAYLAND_DISPLAY=wayland-none); it needs a "
-           "graphical desktop.";
+           "graphical desktop."
+        << false;
+    QTest::newRow("a display that cannot be opened, in Russian")
+        << PROGRAM << none << QStringList{"DISPLAY=:9999", "LANG=ru_RU.UTF-8"}
+        << "mechanics-test: не удаётся подключиться к экрану (DISPLAY=:9999); программе нужен "
+           "графический сеанс."
+        << true;
+
+    // The language of the messages as the C library takes it: LC_ALL, else LC_MESSAGES, else
+    // LANG, an empty one counting as unset; Russian in UTF-8 only, the encoding of the texts.
+    QTest::newRow("LANG Russian") << PROGRAM << none << QStringList{"LANG=ru_RU.UTF-8"}
+                                  << noDisplayRu << true;
+    QTest::newRow("LC_MESSAGES Russian, LANG English")
+        << PROGRAM << none << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=ru_RU.utf8"}
+        << noDisplayRu << true;
+    QTest::newRow("LC_ALL English, LC_MESSAGES Russian")
+        << PROGRAM << none << QStringList{"LC_MESSAGES=ru_RU.UTF-8", "LC_ALL=C.UTF-8"} << noDisplay
+        << false;
+    QTest::newRow("LC_ALL empty, LANG Russian")
+        << PROGRAM << none << QStringList{"LC_ALL=", "LANG=ru_UA.UTF-8"} << noDisplayRu << true;
+    QTest::newRow("only another category Russian")
+        << PROGRAM << none << QStringList{"LANG=en_GB.UTF-8", "LC_CTYPE=ru_RU.UTF-8"} << noDisplay
+        << false;
+    QTest::newRow("Russian not in UTF-8")
+        << PROGRAM << none << QStringList{"LANG=ru_RU.KOI8-R"} << noDisplay << false;
+    QTest::newRow("a language that only begins like Russian")
+        << PROGRAM << none << QStringList{"LANG=rue_UA.UTF-8"} << noDisplay << false;
 #endif
+
+    // The runtime's report of a failure. On Windows the language is the user's display
+    // language, whatever the environment; Wine takes it from LC_ALL.
+    const QStringList offscreen{"QT_QPA_PLATFORM=offscreen"};
+    const QStringList offscreenRu{"QT_QPA_PLATFORM=offscreen", "LC_ALL=ru_RU.UTF-8"};
     QTest::newRow("a screen that cannot be built")
-        << PROBE << QStringList{"start"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
-        << "probe: screen Broken: two controls are named Command1";
+        << PROBE << QStringList{"start"} << offscreen
+        << "probe: screen Broken: two controls are named Command1" << false;
+    QTest::newRow("a screen that cannot be built, in Russian")
+        << PROBE << QStringList{"start"} << offscreenRu
+        << "probe: экран Broken: два элемента с именем Command1" << true;
     QTest::newRow("a Click that fails")
-        << PROBE << QStringList{"click"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
-        << "probe: the Click failed";
+        << PROBE << QStringList{"click"} << offscreen << "probe: the Click failed" << false;
+    QTest::newRow("a Click that fails, in Russian")
+        << PROBE << QStringList{"click"} << offscreenRu << "probe: нажатие не удалось" << true;
 }
 
 void TestFailures::endsWithOneLine() {
@@ -48,9 +95,19 @@ void TestFailures::endsWithOneLine() {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QString, line);
+    QFETCH(bool, russian);
+#ifdef Q_OS_WIN
+    // The program runs as the same user as the test, in the same display language.
+    if (russian != (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN)) {
+        QSKIP("a line in another language than the user's display language");
+    }
+#else
+    Q_UNUSED(russian);
+#endif
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANG", "LANGUAGE",
+                             "LC_ALL", "LC_MESSAGES", "LC_CTYPE"}) {
         env.remove(name);
     }
     QTemporaryDir runtimeDir;  // a desktop session's own, so that Qt does not warn about it

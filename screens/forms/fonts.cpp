@@ -22,7 +22,9 @@ QHash<QString, QString>& Substitutes() {
 void LoadBuiltInFonts(const Program& program) {
     for (const char* file : program.builtInFonts) {
         if (QFontDatabase::addApplicationFont(QString::fromUtf8(file)) < 0) {
-            throw RuntimeError(std::string("the built-in font ") + file + " cannot be loaded");
+            throw RuntimeError(
+                {.english = std::string("the built-in font ") + file + " cannot be loaded",
+                 .russian = std::string("встроенный шрифт ") + file + " не загружается"});
         }
     }
     for (const FaceSubstitute& face : program.substitutes) {

@@ -9,15 +9,30 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "description.h"
 
 namespace forms {
 
+// One of the runtime's own messages, in both its languages. Its windows speak the program's
+// language, Russian; its lines on standard error follow the machine's language.
+struct Message {
+    std::string english;
+    std::string russian;
+};
+
 // A failed runtime operation. The runtime reports it and ends the program (ReportError).
+// what() is the English text.
 class RuntimeError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RuntimeError(Message message)
+        : std::runtime_error(message.english), russian_(std::move(message.russian)) {}
+
+    Message message() const { return {what(), russian_}; }
+
+private:
+    std::string russian_;
 };
 
 class Window;
@@ -88,8 +103,9 @@ void Prepare(const Program& program);
 // the process with the loop's exit status. Does not return.
 [[noreturn]] void Start(const Program& program);
 
-// Ends the program with one line on standard error naming what failed (and a message box
-// where there is a display to show it), exit status 1.
-[[noreturn]] void ReportError(std::string_view what);
+// Ends the program with one line on standard error naming what failed, in the machine's
+// language (and a message box in the program's, where there is a display to show it), exit
+// status 1.
+[[noreturn]] void ReportError(const std::exception& failure);
 
 }  // namespace forms

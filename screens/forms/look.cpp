@@ -45,7 +45,8 @@ QPalette MakeLightPalette() {
 void UseRuntimeStyle() {
     QStyle* style = QStyleFactory::create(QString::fromLatin1(kStyle));
     if (style == nullptr) {
-        throw RuntimeError(std::string("the toolkit has no ") + kStyle + " style");
+        throw RuntimeError({.english = std::string("the toolkit has no ") + kStyle + " style",
+                            .russian = std::string("в Qt нет стиля ") + kStyle});
     }
     QApplication::setStyle(style);
 }

@@ -14,14 +14,17 @@ namespace forms {
 Metafile LoadBuiltInPicture(const std::string& name) {
     QFile file(QString::fromStdString(name));
     if (!file.open(QIODevice::ReadOnly)) {
-        throw RuntimeError("picture " + name + " is not built into the program");
+        throw RuntimeError({.english = "picture " + name + " is not built into the program",
+                            .russian = "рисунка " + name + " нет в программе"});
     }
     const QByteArray bytes = file.readAll();
     try {
         return ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                       std::size_t(bytes.size())));
     } catch (const MetafileError& failure) {
-        throw RuntimeError("picture " + name + ": " + failure.what());
+        // What the reader found wrong is a developer's matter, and said in English only.
+        throw RuntimeError({.english = "picture " + name + ": " + failure.what(),
+                            .russian = "рисунок " + name + " не читается: " + failure.what()});
     }
 }
 

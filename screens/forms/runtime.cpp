@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "language.h"
 #include "picture_frame.h"
 #include "startup_checks.h"
 
@@ -48,8 +49,9 @@ void LoadToolkitTranslation(const Program& program) {
     auto* translation = new QTranslator(QCoreApplication::instance());
     if (!translation->load(FromUtf8(program.toolkitTranslation))) {
         delete translation;
-        throw RuntimeError("the built-in translation " + std::string(program.toolkitTranslation) +
-                           " cannot be loaded");
+        const std::string file(program.toolkitTranslation);
+        throw RuntimeError({.english = "the built-in translation " + file + " cannot be loaded",
+                            .russian = "встроенный перевод " + file + " не загружается"});
     }
     QCoreApplication::installTranslator(translation);
 }
@@ -66,7 +68,9 @@ void SetProgramIcon(const Program& program) {
         const QString path = QString::fromUtf8(file);
         const QSize size = QImage(path).size();
         if (size.isEmpty()) {
-            throw RuntimeError("the built-in icon " + std::string(file) + " cannot be loaded");
+            throw RuntimeError(
+                {.english = "the built-in icon " + std::string(file) + " cannot be loaded",
+                 .russian = "встроенный значок " + std::string(file) + " не загружается"});
         }
         icon.addFile(path, size);
     }
@@ -94,7 +98,8 @@ void Runtime::Prepare(const Program& program) {
         return;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        throw RuntimeError("the runtime was prepared before the toolkit was started");
+        throw RuntimeError({.english = "the runtime was prepared before the toolkit was started",
+                            .russian = "среда выполнения подготовлена раньше, чем запущен Qt"});
     }
     UseRuntimeStyle();
     LoadBuiltInFonts(program);
@@ -107,8 +112,10 @@ void Runtime::Prepare(const Program& program) {
 
 std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description) {
     if (!prepared_) {
-        throw RuntimeError("screen " + description.name +
-                           " was used before the runtime was prepared");
+        throw RuntimeError(
+            {.english = "screen " + description.name + " was used before the runtime was prepared",
+             .russian = "экран " + description.name +
+                        " использован раньше, чем подготовлена среда выполнения"});
     }
     auto window = std::make_shared<Window>(description);
     windows_.push_back(window);
@@ -133,14 +140,19 @@ std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
     return box;
 }
 
-void ReportError(std::string_view what) {
+void ReportError(const std::exception& failure) {
+    const auto* error = dynamic_cast<const RuntimeError*>(&failure);
+    // A failure from outside the runtime (the standard library's) has one text only.
+    const Message message =
+        error != nullptr ? error->message() : Message{failure.what(), failure.what()};
     const ProgramTexts& program = TheProgram();
-    std::fprintf(stderr, "%s: %.*s\n", program.name.c_str(), int(what.size()), what.data());
+    std::fprintf(stderr, "%s: %s\n", program.name.c_str(), InMessageLanguage(message).c_str());
     std::fflush(stderr);
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-        ErrorBox(what)->exec();
+        // A window of the program: in its language, as its caption and lead are.
+        ErrorBox(message.russian)->exec();
     }
     // Whatever failed may have left the toolkit half-way; end without running its clean-up.
     std::_Exit(1);
@@ -163,11 +175,13 @@ int RunProgram(const Program& program) {
         Prepare(program);
         if (program.startup == nullptr || std::find(program.screens.begin(), program.screens.end(),
                                                     program.startup) == program.screens.end()) {
-            throw RuntimeError("the start-up screen is not one of the program's screens");
+            throw RuntimeError(
+                {.english = "the start-up screen is not one of the program's screens",
+                 .russian = "начальный экран не входит в число экранов программы"});
         }
         program.startup->Show();
     } catch (const std::exception& failure) {
-        ReportError(failure.what());
+        ReportError(failure);
     }
     const int status = QApplication::exec();
     Runtime::Instance().DestroyAllWindows();

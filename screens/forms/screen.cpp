@@ -34,8 +34,10 @@ void Screen::Hide() {
 std::string Screen::Text(std::string_view textBox) {
     auto* box = qobject_cast<QLineEdit*>(&Use().Control(textBox));
     if (box == nullptr) {
-        throw RuntimeError("screen " + description_.name + ": " + std::string(textBox) +
-                           " is no text box");
+        throw RuntimeError({.english = "screen " + description_.name + ": " + std::string(textBox) +
+                                       " is no text box",
+                            .russian = "экран " + description_.name + ": " + std::string(textBox) +
+                                       " — не поле ввода"});
     }
     return box->text().toStdString();
 }
@@ -43,8 +45,10 @@ std::string Screen::Text(std::string_view textBox) {
 void Screen::SetCaption(std::string_view label, std::string_view caption) {
     auto* target = qobject_cast<QLabel*>(&Use().Control(label));
     if (target == nullptr) {
-        throw RuntimeError("screen " + description_.name + ": " + std::string(label) +
-                           " is no label");
+        throw RuntimeError(
+            {.english = "screen " + description_.name + ": " + std::string(label) + " is no label",
+             .russian =
+                 "экран " + description_.name + ": " + std::string(label) + " — не надпись"});
     }
     target->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
 }

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "language.h"
 #include "runtime.h"
 
 namespace forms {
@@ -28,10 +30,15 @@ std::string DisplayName() {
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
         if (g_holding) {
-            std::fprintf(stderr,
-                         "%s: cannot open the display (%s); it needs a graphical desktop.\n",
-                         ProgramName().c_str(), DisplayName().c_str());
+            const std::string display = DisplayName();
+            const Message cannotOpen{.english = "cannot open the display (" + display +
+                                                "); it needs a graphical desktop.",
+                                     .russian = "не удаётся подключиться к экрану (" + display +
+                                                "); программе нужен графический сеанс."};
+            std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(),
+                         InMessageLanguage(cannotOpen).c_str());
         } else {
+            // The toolkit's own words.
             std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), qUtf8Printable(message));
         }
         std::fflush(stderr);
@@ -49,10 +56,15 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
 void RefuseToStartWithoutDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (DisplayName() == "none") {
-        std::fprintf(stderr,
-                     "%s: no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY "
-                     "is set); start it from a graphical desktop.\n",
-                     ProgramName().c_str());
+        const Message noDisplay{
+            .english =
+                "no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY "
+                "is set); start it from a graphical desktop.",
+            .russian =
+                "негде показать окна (не задана ни переменная DISPLAY, ни WAYLAND_DISPLAY); "
+                "запустите программу в графическом сеансе."};
+        std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(),
+                     InMessageLanguage(noDisplay).c_str());
         std::exit(1);
     }
 #endif

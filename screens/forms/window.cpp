@@ -37,8 +37,9 @@ protected:
     }
 };
 
-std::string What(const ScreenDescription& screen, const std::string& problem) {
-    return "screen " + screen.name + ": " + problem;
+Message What(const ScreenDescription& screen, const Message& problem) {
+    return {.english = "screen " + screen.name + ": " + problem.english,
+            .russian = "экран " + screen.name + ": " + problem.russian};
 }
 
 bool TakesFocus(ControlKind kind) {
@@ -75,7 +76,7 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
                     try {
                         click();
                     } catch (const std::exception& failure) {
-                        ReportError(failure.what());
+                        ReportError(failure);
                     }
                 });
             }
@@ -83,12 +84,14 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
         }
         case ControlKind::PictureFrame:
             if (control.picture.empty()) {
-                throw RuntimeError(
-                    What(screen, "picture frame " + control.name + " has no picture"));
+                throw RuntimeError(What(
+                    screen, {.english = "picture frame " + control.name + " has no picture",
+                             .russian = "у рамки рисунка " + control.name + " не задан рисунок"}));
             }
             return new PictureFrame(control.picture, window);
     }
-    throw RuntimeError(What(screen, "control " + control.name + " is of no known kind"));
+    throw RuntimeError(What(screen, {.english = "control " + control.name + " is of no known kind",
+                                     .russian = "элемент " + control.name + " неизвестного вида"}));
 }
 
 }  // namespace
@@ -106,15 +109,20 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
     std::set<int> tabIndices;
     for (const ControlDescription& control : description.controls) {
         if (control.name.empty()) {
-            throw RuntimeError(What(description, "a control has no name"));
+            throw RuntimeError(What(description, {.english = "a control has no name",
+                                                  .russian = "у элемента нет имени"}));
         }
         if (std::any_of(controls_.begin(), controls_.end(),
                         [&](const auto& named) { return named.first == control.name; })) {
-            throw RuntimeError(What(description, "two controls are named " + control.name));
+            throw RuntimeError(
+                What(description, {.english = "two controls are named " + control.name,
+                                   .russian = "два элемента с именем " + control.name}));
         }
         if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {
-            throw RuntimeError(What(
-                description, "tab index " + std::to_string(*control.tabIndex) + " is given twice"));
+            const std::string index = std::to_string(*control.tabIndex);
+            throw RuntimeError(
+                What(description, {.english = "tab index " + index + " is given twice",
+                                   .russian = "номер перехода по Tab " + index + " задан дважды"}));
         }
         QWidget* widget = MakeControl(description, control, this);
         widget->setObjectName(FromUtf8(control.name));
@@ -149,7 +157,9 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
             auto* label = qobject_cast<QLabel*>(&Control(control.name));
             if (label == nullptr) {
                 throw RuntimeError(
-                    What(description, control.name + " names a buddy but is no label"));
+                    What(description, {.english = control.name + " names a buddy but is no label",
+                                       .russian = "элемент " + control.name +
+                                                  " связан с полем как надпись, но не надпись"}));
             }
             label->setBuddy(&Control(control.buddy));
         }
@@ -171,7 +181,8 @@ QWidget& Window::Control(std::string_view name) const {
             return *widget;
         }
     }
-    throw RuntimeError("screen " + name_ + " has no control " + std::string(name));
+    throw RuntimeError({.english = "screen " + name_ + " has no control " + std::string(name),
+                        .russian = "на экране " + name_ + " нет элемента " + std::string(name)});
 }
 
 void Window::ShowWithFocus() {

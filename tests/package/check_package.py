@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package as a school's administrator or a distribution gets it, freshly built by
 `make package`: Debian's package checker reports no error and no warning on it; it holds the
-program, its menu entry and icon, its manual page, copyright file and changelog, and nothing
-else; each of them that carries a version carries the tree's; and the copyright file names every
+program, its menu entry and icon, its manual page in English and in Russian, copyright file and
+changelog, and nothing else; each page reads without a warning from `man`; each of them that carries a version carries the tree's; and the copyright file names every
 part of others built into the program with its licence's text as Debian's package of it has it.
 """
 
@@ -23,8 +23,16 @@ EXPECTED_FILES = {
     "usr/share/applications/mechanics-test.desktop",
     "usr/share/icons/hicolor/scalable/apps/mechanics-test.svg",
     "usr/share/man/man1/mechanics-test.1.gz",
+    "usr/share/man/ru/man1/mechanics-test.1.gz",
     "usr/share/doc/mechanics-test/copyright",
     "usr/share/doc/mechanics-test/changelog.gz",
+}
+
+
+# The manual page in each language, where `man` finds it for that language.
+MANUAL_PAGES = {
+    "en": "usr/share/man/man1/mechanics-test.1.gz",
+    "ru": "usr/share/man/ru/man1/mechanics-test.1.gz",
 }
 
 
@@ -100,13 +108,46 @@ class Package(unittest.TestCase):
         with open(self.path("usr/share/applications/mechanics-test.desktop"),
                   encoding="utf-8") as entry:
             self.assertIn(f"\nX-Mechanics-Test-Version={version}\n", entry.read())
-        with gzip.open(self.path("usr/share/man/man1/mechanics-test.1.gz"), "rt",
-                       encoding="utf-8") as page:
-            self.assertRegex(page.read(), rf'\n\.TH MECHANICS-TEST 1 "[-0-9]+" '
-                                          rf'"mechanics-test {re.escape(version)}"')
+        for page_path in MANUAL_PAGES.values():
+            with self.subTest(page=page_path):
+                with gzip.open(self.path(page_path), "rt", encoding="utf-8") as page:
+                    self.assertRegex(page.read(), rf'\n\.TH MECHANICS-TEST 1 "[-0-9]+" '
+                                                  rf'"mechanics-test {re.escape(version)}"')
         with gzip.open(self.path("usr/share/doc/mechanics-test/changelog.gz"), "rt",
                        encoding="utf-8") as changelog:
             self.assertTrue(changelog.readline().startswith(f"mechanics-test ({version}) "))
+
+    def test_manual_pages_read_in_their_language(self):
+        # As `man -l` shows the installed file, with groff's warnings on; lintian reads them so
+        # too, but names only the first problem of a page.
+        headings = {"en": ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                           "ENVIRONMENT", "FILES", "COPYRIGHT"],
+                    "ru": ["ИМЯ", "СИНТАКСИС", "ОПИСАНИЕ", "ПАРАМЕТРЫ", "КОД ВОЗВРАТА",
+                           "ОКРУЖЕНИЕ", "ФАЙЛЫ", "АВТОРСКИЕ ПРАВА"]}
+        whatis = {"en": "mechanics-test - ten-question multiple-choice test in mechanics",
+                  "ru": "mechanics-test - тест по механике из десяти вопросов с выбором ответа"}
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MAN_KEEP_FORMATTING="")
+        for language, page in MANUAL_PAGES.items():
+            with self.subTest(language=language):
+                shown = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", self.path(page)],
+                                       env=env, capture_output=True, text=True)
+                self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+                found = [line for line in shown.stdout.splitlines()
+                         if line and not line[0].isspace()][1:-1]
+                self.assertEqual(found, headings[language])
+                self.assertIn(whatis[language], run("lexgrog", self.path(page)))
+                # The environment that chooses the language of the error line, in both.
+                self.assertRegex(shown.stdout, r"LC_ALL, LC_MESSAGES, LANG\n")
+
+    def test_man_finds_the_page_of_the_users_language(self):
+        # man takes the language from the locale; -L stands in for one, which this machine
+        # need not have installed.
+        env = dict(os.environ, MANPATH=self.path("usr/share/man"))
+        for locale, language in [("ru_RU.UTF-8", "ru"), ("en_US.UTF-8", "en"), ("C", "en")]:
+            with self.subTest(locale=locale):
+                found = subprocess.run(["man", "-L", locale, "-w", "mechanics-test"], env=env,
+                                       check=True, capture_output=True, text=True).stdout
+                self.assertEqual(found.strip(), self.path(MANUAL_PAGES[language]))
 
     def test_description_in_english_and_russian(self):
         description = run("dpkg-deb", "-f", self.deb, "Description")
