@@ -3,9 +3,11 @@
 """End-to-end: the whole test taken on a real desktop, as a student takes it.
 
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
+        --layouts build/tests/support/expected_layouts
         [--desktop x11|openbox|wayland] [--load SECONDS]
         [--screenshots-tool build/tools/screenshots] [TEST ...]
-    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test --desktop wayland
+    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
+        --layouts build/tests/support/expected_layouts --desktop wayland
         --screenshot docs/screenshots/form1-wayland.png
 
 The desktop is a bare X server (x11), an X server under a window manager (openbox) or a
@@ -408,8 +410,7 @@ def run_as_nobody(options, rest, user="nobody", group="nogroup"):
         if options.screenshots_tool:
             tool = os.path.join(stage, "screenshots")
             arguments += ["--screenshots-tool", shutil.copy2(options.screenshots_tool, tool)]
-        if options.layouts:
-            arguments += ["--layouts", shutil.copy2(options.layouts, stage)]
+        arguments += ["--layouts", shutil.copy2(options.layouts, stage)]
         if options.screenshot:
             arguments += ["--screenshot", os.path.join(home, "screenshot.png")]
         for folder, _, files in os.walk(stage):
@@ -448,9 +449,9 @@ if __name__ == "__main__":
                              "than the run may take), and run the tests of input only")
     parser.add_argument("--screenshots-tool",
                         help="the offscreen screenshot tool, to compare a HiDPI desktop with")
-    parser.add_argument("--layouts", metavar="PROGRAM",
+    parser.add_argument("--layouts", metavar="PROGRAM", required=True,
                         help="expected_layouts, which prints the screens' layouts the tests "
-                             "expect (needed but for --screenshot)")
+                             "expect")
     parser.add_argument("--screenshot", metavar="PNG",
                         help="only take a screenshot of the first screen, into that file")
     options, rest = parser.parse_known_args()
@@ -459,10 +460,7 @@ if __name__ == "__main__":
         options.screenshot = os.path.abspath(options.screenshot)
     if options.screenshots_tool:
         options.screenshots_tool = os.path.abspath(options.screenshots_tool)
-    if options.layouts:
-        options.layouts = os.path.abspath(options.layouts)
-    elif not options.screenshot:
-        parser.error("--layouts is needed to run the tests")
+    options.layouts = os.path.abspath(options.layouts)
     if desktops.needs_own_user(options.desktop):
         sys.exit(run_as_nobody(options, rest))  # hop 1
     if not os.environ.get("E2E_OWN_SESSION"):
@@ -474,10 +472,10 @@ if __name__ == "__main__":
     DESKTOP = options.desktop
     LOAD = options.load
     SCREENSHOTS_TOOL = options.screenshots_tool
+    read_layouts([options.layouts])
     if options.screenshot:
         take_screenshot(options.screenshot)
         sys.exit(0)
-    read_layouts([options.layouts])
     if LOAD and not rest:
         rest = ["EndToEnd.test_held_keys_leave_exactly_the_next_screen",
                 "EndToEnd.test_double_click_opens_only_the_next_screen",

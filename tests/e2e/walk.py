@@ -16,12 +16,6 @@ WALKS = [
 ]
 
 
-def caption(screen):
-    if screen == 1:
-        return "МЕХАНИКА   вопрос  1"
-    return "Form11" if screen == 11 else f"вопрос {screen}"
-
-
 # The screens' expected layouts by number, once the harness has read them (read_layouts).
 LAYOUTS = {}
 
@@ -33,6 +27,10 @@ def read_layouts(command, env=None):
     printed = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True,
                              stdin=subprocess.DEVNULL, env=env).stdout
     LAYOUTS.update({int(screen): layout for screen, layout in json.loads(printed).items()})
+
+
+def caption(screen):
+    return LAYOUTS[screen]["caption"]
 
 
 def opens_in_box(screen):
