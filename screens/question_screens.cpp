@@ -118,8 +118,14 @@ forms::ScreenDescription QuestionScreen(int question) {
          .kind = ControlKind::PushButton,
          .rect = At(layout.command1, {1695, 495}),
          .text = "Дальше",
+         // Where the focus opens on the button, a listener is told how to reach the box.
+         .description = layout.tabOrder.front() == std::string("Command1")
+                            ? "Чтобы ввести номер ответа, нажмите клавишу Таб."
+                            : "",
          .click = [question] { NextClick(question); }},
     };
+    // The question is heard as the window opens: the picture's spoken text.
+    screen.describedBy = "Image1";
     for (forms::ControlDescription& control : screen.controls) {
         if (control.kind != ControlKind::PictureFrame) {
             control.tabIndex = TabIndex(layout, control.name);

@@ -13,6 +13,8 @@ forms::ScreenDescription ResultScreen() {
     screen.name = "Form11";
     screen.caption = "Form11";
     screen.clientArea = {7500, 3090};
+    screen.description =
+        "Тест окончен. Нажмите кнопку Результат, чтобы узнать число правильных ответов.";
     screen.controls = {
         {.name = "Label2",
          .kind = ControlKind::Label,
@@ -25,7 +27,8 @@ forms::ScreenDescription ResultScreen() {
          .rect = {3360, 1440, 855, 615},
          .text = " ",
          .font = Font{"MS Sans Serif", 24, 400, false, 204},
-         .tabIndex = 0},
+         .tabIndex = 0,
+         .announcedUnder = "Label2"},
         {.name = "Command1",
          .kind = ControlKind::PushButton,
          .rect = {2400, 2520, 2415, 495},

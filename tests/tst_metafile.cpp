@@ -30,6 +30,9 @@ forms::MonoBitmap FixtureBitmap() {
     return bitmap;
 }
 
+// Eleven bytes of UTF-8: its comment is padded to a whole word.
+constexpr const char* kDescription = "проба.";
+
 // A small valid picture of that bitmap, with a blank drawn.
 Bytes ValidPicture() {
     pictures::PictureSpec picture;
@@ -38,6 +41,7 @@ Bytes ValidPicture() {
     picture.bitmap = FixtureBitmap();
     picture.blankText = true;
     picture.comment = "fixture";
+    picture.description = kDescription;
     return pictures::WriteMetafile(picture);
 }
 
@@ -169,6 +173,7 @@ void TestMetafile::validPictureReads() {
     }
     QCOMPARE(picture.widthTwips, 240);
     QCOMPARE(picture.heightTwips, 120);
+    QCOMPARE(picture.description, std::string(kDescription));
     const forms::MonoBitmap& bitmap = picture.bitmap;
     const forms::MonoBitmap expected = FixtureBitmap();
     QCOMPARE(bitmap.width, expected.width);
@@ -185,9 +190,10 @@ void TestMetafile::validPictureReads() {
 }
 
 // The fixture's layout, for the offsets below: the placeable header at 0, the metafile header at
-// 22, then the records: comment 40, window origin 58, window extent 68, font 78, select 120,
-// halftone 128, bitmap 136 (its bitmap header at 164, colour table 204, rows 212), black on white
-// 244, font 252, select 294, transparent 302, blank 310, comment 324, end 348; 354 bytes in all.
+// 22, then the records: comment 40, description 58 (its marker at 68, its text at 92), window
+// origin 104, window extent 114, font 124, select 166, halftone 174, bitmap 182 (its bitmap header
+// at 210, colour table 250, rows 258), black on white 290, font 298, select 340, transparent 348,
+// blank 356, comment 370, end 394; 400 bytes in all.
 void TestMetafile::malformed_data() {
     QTest::addColumn<Mutation>("mutate");
     QTest::addColumn<Kind>("kind");
@@ -305,7 +311,7 @@ void TestMetafile::malformed_data() {
     QTest::newRow("more fonts made than objects declared") << Mutation([](Bytes f) {
         Put16(f, 32, 1);
         return f;
-    }) << Kind::ObjectOverflow << 252;
+    }) << Kind::ObjectOverflow << 298;
 
     // Records and their sizes.
     QTest::newRow("record size 0") << Mutation([](Bytes f) {
@@ -317,35 +323,35 @@ void TestMetafile::malformed_data() {
         return f;
     }) << Kind::RecordSize << 40;
     QTest::newRow("end record a word longer than the file") << Mutation([](Bytes f) {
-        Put32(f, 348, 4);
+        Put32(f, 394, 4);
         return f;
-    }) << Kind::RecordSize << 348;
+    }) << Kind::RecordSize << 394;
     QTest::newRow("no end record")
-        << OnRecords([](std::vector<Record>& r) { r.pop_back(); }) << Kind::NoEndRecord << 348;
+        << OnRecords([](std::vector<Record>& r) { r.pop_back(); }) << Kind::NoEndRecord << 394;
     QTest::newRow("bytes after the end") << Mutation([](Bytes f) {
         f.push_back(0);
         f.push_back(0);
         Put32(f, 28, U32(f, 28) + 1);
         return f;
-    }) << Kind::AfterEnd << 354;
+    }) << Kind::AfterEnd << 400;
     QTest::newRow("end record with a parameter")
         << OnRecords([](std::vector<Record>& r) { r.back().parameters = Bytes(2); })
-        << Kind::RecordTooLong << 354;
+        << Kind::RecordTooLong << 400;
     QTest::newRow("window origin with a word more") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kSetWindowOrg).parameters.resize(6);
-    }) << Kind::RecordTooLong << 68;
+    }) << Kind::RecordTooLong << 114;
     QTest::newRow("window extent of no height") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetWindowExt).parameters, 0, 0);
-    }) << Kind::WindowExtent << 68;
+    }) << Kind::WindowExtent << 114;
     QTest::newRow("window extent of negative width") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetWindowExt).parameters, 2, 0xFFF0);
-    }) << Kind::WindowExtent << 68;
+    }) << Kind::WindowExtent << 114;
     QTest::newRow("window extent a word short") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kSetWindowExt).parameters.resize(2);
-    }) << Kind::RecordTooShort << 76;
+    }) << Kind::RecordTooShort << 122;
     QTest::newRow("font with a word more") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kCreateFontIndirect).parameters.resize(38);
-    }) << Kind::RecordTooLong << 120;
+    }) << Kind::RecordTooLong << 166;
     QTest::newRow("face name longer than a face name can be")
         << OnRecords([](std::vector<Record>& r) {
                Bytes& font = Find(r, wmf::kCreateFontIndirect).parameters;
@@ -353,25 +359,25 @@ void TestMetafile::malformed_data() {
                std::fill(font.begin() + 18, font.end() - 1, 'x');
                font.back() = 0;
            })
-        << Kind::FaceName << 102;
+        << Kind::FaceName << 148;
     QTest::newRow("face name without its zero") << OnRecords([](std::vector<Record>& r) {
         Bytes& font = Find(r, wmf::kCreateFontIndirect).parameters;
         std::fill(font.begin() + 18, font.end(), 'x');
-    }) << Kind::FaceName << 102;
+    }) << Kind::FaceName << 148;
     QTest::newRow("bitmap with a word after its rows") << OnRecords([](std::vector<Record>& r) {
         Bytes& p = Find(r, wmf::kStretchDib).parameters;
         p.resize(p.size() + 2);
-    }) << Kind::RecordTooLong << 244;
+    }) << Kind::RecordTooLong << 290;
     QTest::newRow("rows missing") << OnRecords([](std::vector<Record>& r) {
         Bytes& p = Find(r, wmf::kStretchDib).parameters;
         p.resize(p.size() - 8);
-    }) << Kind::RecordTooShort << 212;
+    }) << Kind::RecordTooShort << 258;
     QTest::newRow("comment longer than its record")
         << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 2, 5000); })
         << Kind::RecordTooShort << 50;
     QTest::newRow("text a word short")
         << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters.resize(6); })
-        << Kind::RecordTooShort << 322;
+        << Kind::RecordTooShort << 368;
     QTest::newRow("unknown record") << OnRecords([](std::vector<Record>& r) {
         r.insert(r.begin(), Record{0x0419, Bytes(4)});
     }) << Kind::UnknownRecord << 40;
@@ -379,137 +385,168 @@ void TestMetafile::malformed_data() {
         << OnRecords([](std::vector<Record>& r) { Put16(r[0].parameters, 0, 0x0001); })
         << Kind::Escape << 46;
 
+    // The spoken description: its parameters are the escape, the byte count, the marker, a NUL
+    // and the text.
+    const auto description = [](std::function<void(Bytes&)> change) {
+        return OnRecords([change](std::vector<Record>& r) { change(r[1].parameters); });
+    };
+    QTest::newRow("no description")
+        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 1); }) << Kind::Description
+        << 354;
+    QTest::newRow("two descriptions")
+        << OnRecords([](std::vector<Record>& r) { r.insert(r.begin() + 2, r[1]); })
+        << Kind::Description << 104;
+    QTest::newRow("description of a later version")
+        << description([](Bytes& p) { p[4 + 22] = '2'; }) << Kind::Description << 68;
+    QTest::newRow("marker without its NUL")
+        << description([](Bytes& p) { p[4 + 23] = ' '; }) << Kind::Description << 68;
+    QTest::newRow("empty description") << description([](Bytes& p) {
+        Put16(p, 2, 24);
+        p.resize(4 + 24);
+    }) << Kind::Description << 92;
+    QTest::newRow("NUL inside the description")
+        << description([](Bytes& p) { p[4 + 24 + 4] = 0; }) << Kind::Description << 96;
+    QTest::newRow("description with a byte that starts no UTF-8")
+        << description([](Bytes& p) { p[4 + 24] = 0xFF; }) << Kind::Description << 92;
+    QTest::newRow("description with a UTF-16 surrogate") << description([](Bytes& p) {
+        p[4 + 24] = 0xED;
+        p[4 + 24 + 1] = 0xA0;
+        p[4 + 24 + 2] = 0x80;
+    }) << Kind::Description << 93;
+    QTest::newRow("description cut off inside a letter")
+        << description([](Bytes& p) { p[4 + 24 + 10] = 0xD0; }) << Kind::Description << 102;
+
     // The bitmap.
     QTest::newRow("colours from a palette") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 4, 1);
-    }) << Kind::ColourUsage << 146;
+    }) << Kind::ColourUsage << 192;
     QTest::newRow("source rows not from the bitmap's top") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 10, 1);
-    }) << Kind::SourceRectangle << 148;
+    }) << Kind::SourceRectangle << 194;
     QTest::newRow("source not at the bitmap's corner") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 12, 1);
-    }) << Kind::SourceRectangle << 148;
+    }) << Kind::SourceRectangle << 194;
     QTest::newRow("source a part of the bitmap") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 8, 15);
-    }) << Kind::SourceRectangle << 148;
+    }) << Kind::SourceRectangle << 194;
     QTest::newRow("source rows fewer than the bitmap's") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 6, 7);
-    }) << Kind::SourceRectangle << 148;
+    }) << Kind::SourceRectangle << 194;
     QTest::newRow("a later bitmap header") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib, 124);
-    }) << Kind::BitmapHeader << 164;
+    }) << Kind::BitmapHeader << 210;
     QTest::newRow("core bitmap header") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib, 12);
-    }) << Kind::BitmapHeader << 164;
+    }) << Kind::BitmapHeader << 210;
     QTest::newRow("two planes") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, kDib + 12, 2);
-    }) << Kind::Planes << 176;
+    }) << Kind::Planes << 222;
     QTest::newRow("compressed") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 16, 1);
-    }) << Kind::Compression << 180;
+    }) << Kind::Compression << 226;
     QTest::newRow("one colour used") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 1);
-    }) << Kind::ColoursUsed << 196;
+    }) << Kind::ColoursUsed << 242;
     QTest::newRow("three colours used") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 3);
-    }) << Kind::ColoursUsed << 196;
+    }) << Kind::ColoursUsed << 242;
     QTest::newRow("three important colours") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 36, 3);
-    }) << Kind::ImportantColours << 200;
+    }) << Kind::ImportantColours << 246;
     QTest::newRow("8 bits per pixel") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, kDib + 14, 8);
-    }) << Kind::BitsPerPixel << 178;
+    }) << Kind::BitsPerPixel << 224;
     QTest::newRow("lying image size") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 999);
-    }) << Kind::ImageSize << 184;
+    }) << Kind::ImageSize << 230;
     QTest::newRow("huge bitmap") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 100000);
-    }) << Kind::BitmapSize << 168;
+    }) << Kind::BitmapSize << 214;
     // Its negative, top-down rows would not fit in an int.
     QTest::newRow("bitmap height -2^31") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 0x80000000);
-    }) << Kind::BitmapSize << 168;
+    }) << Kind::BitmapSize << 214;
     QTest::newRow("bitmap too tall") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 100000);
-    }) << Kind::BitmapSize << 168;
+    }) << Kind::BitmapSize << 214;
     QTest::newRow("bitmap of no height") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 0);
-    }) << Kind::BitmapSize << 168;
+    }) << Kind::BitmapSize << 214;
     QTest::newRow("bitmap of no width") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 0);
-    }) << Kind::BitmapSize << 168;
+    }) << Kind::BitmapSize << 214;
     QTest::newRow("colour table") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kStretchDib).parameters[kDib + 40] = 7;
-    }) << Kind::NotGrey << 204;
+    }) << Kind::NotGrey << 250;
     QTest::newRow("colour table, red") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kStretchDib).parameters[kDib + 40 + 2] = 7;
-    }) << Kind::NotGrey << 204;
+    }) << Kind::NotGrey << 250;
     QTest::newRow("two bitmaps") << OnRecords([](std::vector<Record>& r) {
         const Record dib = Find(r, wmf::kStretchDib);
         r.insert(r.end() - 1, dib);
-    }) << Kind::SecondBitmap << 348;
+    }) << Kind::SecondBitmap << 394;
     QTest::newRow("part of the window") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 14, 10);
-    }) << Kind::BitmapOutsideWindow << 156;
+    }) << Kind::BitmapOutsideWindow << 202;
     QTest::newRow("narrower than the window") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 16, 10);
-    }) << Kind::BitmapOutsideWindow << 156;
+    }) << Kind::BitmapOutsideWindow << 202;
     QTest::newRow("moved down in the window") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 18, 0);
-    }) << Kind::BitmapOutsideWindow << 156;
+    }) << Kind::BitmapOutsideWindow << 202;
     QTest::newRow("moved right in the window") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 20, 0);
-    }) << Kind::BitmapOutsideWindow << 156;
+    }) << Kind::BitmapOutsideWindow << 202;
     QTest::newRow("not halftone") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode).parameters, 0, 3);
-    }) << Kind::NotHalftone << 136;
+    }) << Kind::NotHalftone << 182;
     QTest::newRow("unknown stretch mode after the bitmap") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 9);
-    }) << Kind::StretchMode << 250;
+    }) << Kind::StretchMode << 296;
     QTest::newRow("stretch mode 0") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 0);
-    }) << Kind::StretchMode << 250;
+    }) << Kind::StretchMode << 296;
     QTest::newRow("window origin never set")
-        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 1); })
-        << Kind::BitmapBeforeWindow << 126;
+        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 2); })
+        << Kind::BitmapBeforeWindow << 172;
     QTest::newRow("window never set")
-        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 1, r.begin() + 3); })
-        << Kind::BitmapBeforeWindow << 116;
+        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 2, r.begin() + 4); })
+        << Kind::BitmapBeforeWindow << 162;
     QTest::newRow("window extent set after the bitmap") << OnRecords([](std::vector<Record>& r) {
         const Record extent = Find(r, wmf::kSetWindowExt);
-        r.erase(r.begin() + 2);
+        r.erase(r.begin() + 3);
         r.insert(r.end() - 1, extent);
-    }) << Kind::BitmapBeforeWindow << 126;
+    }) << Kind::BitmapBeforeWindow << 172;
     QTest::newRow("not a plain copy") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, 0, 0x00660046);
-    }) << Kind::RasterOperation << 142;
+    }) << Kind::RasterOperation << 188;
     QTest::newRow("no bitmap") << OnRecords([](std::vector<Record>& r) {
         r.erase(std::find_if(r.begin(), r.end(),
                              [](const Record& x) { return x.function == wmf::kStretchDib; }));
-    }) << Kind::NoBitmap << 246;
+    }) << Kind::NoBitmap << 292;
 
     // Objects and text.
     QTest::newRow("text that shows")
         << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters[2] = 'x'; })
-        << Kind::TextShows << 310;
+        << Kind::TextShows << 356;
     QTest::newRow("blank drawn opaque") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetBkMode).parameters, 0, 2);
-    }) << Kind::TextShows << 310;
+    }) << Kind::TextShows << 356;
     QTest::newRow("unknown background mode") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetBkMode).parameters, 0, 5);
-    }) << Kind::BackgroundMode << 308;
+    }) << Kind::BackgroundMode << 354;
     QTest::newRow("background mode 0") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetBkMode).parameters, 0, 0);
-    }) << Kind::BackgroundMode << 308;
+    }) << Kind::BackgroundMode << 354;
     QTest::newRow("negative text length") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kTextOut).parameters, 0, 0xFFFF);
-    }) << Kind::TextLength << 316;
+    }) << Kind::TextLength << 362;
     QTest::newRow("object not yet created") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSelectObject).parameters, 0, 1);
-    }) << Kind::NoSuchObject << 126;
+    }) << Kind::NoSuchObject << 172;
     QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
-    }) << Kind::NoSuchObject << 126;
+    }) << Kind::NoSuchObject << 172;
 }
 
 void TestMetafile::malformed() {

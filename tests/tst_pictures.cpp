@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "driver.h"
 #include "expected_screens.h"
 #include "halftone.h"
 #include "item_layout.h"
+#include "item_picture.h"
 #include "picture_frame.h"
 #include "question_items.h"
 #include "question_screens.h"
@@ -102,14 +107,21 @@ private slots:
     void cleanup() { Reset(); }
     void builtInPictureMatchesItsItem_data() { AddPictureRows(); }
     void builtInPictureMatchesItsItem();
+    void pictureIsWrittenFromItsItem_data() { AddPictureRows(); }
+    void pictureIsWrittenFromItsItem();
+    void frameHandsOnTheDescription_data() { AddPictureRows(); }
+    void frameHandsOnTheDescription();
     void anotherReaderAcceptsIt_data() { AddPictureRows(); }
     void anotherReaderAcceptsIt();
     void frameDrawsTheReducedScan_data() { AddPictureRows(); }
     void frameDrawsTheReducedScan();
     void reducedAtDevicePixels();
     void missingPictureIsARuntimeFailure();
+    void radicalCoversItsRadicand();
     void itemKeepsValuesWhole_data();
     void itemKeepsValuesWhole();
+    void tornValueIsFound_data();
+    void tornValueIsFound();
 };
 
 void TestPictures::builtInPictureMatchesItsItem() {
@@ -136,6 +148,50 @@ void TestPictures::builtInPictureMatchesItsItem() {
     QCOMPARE(picture.bitmap.grey[1], std::uint8_t(255));
     // The blank drawn transparently that some of the items carry.
     QCOMPARE(CountRecords(committed, wmf::kTextOut), blank ? 1 : 0);
+    // The spoken text of its item, and the two comments its producer leaves.
+    QCOMPARE(QString::fromStdString(picture.description),
+             QString::fromUtf8(pictures::kItems[question - 1].speech));
+    QCOMPARE(CountRecords(committed, wmf::kEscape), 3);
+}
+
+void TestPictures::pictureIsWrittenFromItsItem() {
+    // The committed picture is what the picture generator writes from the item source today:
+    // a wording changed in one place and not regenerated, in the text or the speech, fails here.
+#if defined(Q_OS_WIN)
+    QSKIP("the pictures are set on Debian, where the picture generator runs");
+#endif
+    QFETCH(int, question);
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    QFile file(AssetPath(question));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray committed = file.readAll();
+    const std::vector<std::uint8_t> bytes =
+        pictures::ItemPicture(pictures::kItems[question - 1], question);
+    const QByteArray written(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    const auto differs =
+        std::mismatch(committed.begin(), committed.end(), written.begin(), written.end());
+    QVERIFY2(committed == written,
+             qPrintable(QString("%1 bytes committed, %2 written, the first difference at byte %3; "
+                                "run make pictures")
+                            .arg(committed.size())
+                            .arg(written.size())
+                            .arg(differs.first - committed.begin())));
+}
+
+void TestPictures::frameHandsOnTheDescription() {
+    // Assistive technology finds the frame as a picture whose description is the item's spoken
+    // text; its name stays the window's.
+    QFETCH(int, question);
+    Form(question).Show();
+    forms::PictureFrame& frame = FrameOf(question);
+    const QString speech = QString::fromUtf8(pictures::kItems[question - 1].speech);
+    QCOMPARE(frame.Description(), speech);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&frame);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::Graphic);
+    QCOMPARE(accessible->text(QAccessible::Description), speech);
+    QCOMPARE(accessible->text(QAccessible::Name), WindowOf(question).windowTitle());
 }
 
 void TestPictures::anotherReaderAcceptsIt() {
@@ -233,27 +289,38 @@ void TestPictures::missingPictureIsARuntimeFailure() {
     QVERIFY(!reference.Exists());
 }
 
+void TestPictures::radicalCoversItsRadicand() {
+    // Question 8's three radicals, as the generator draws them: the sign reaches from the foot of
+    // what it covers to a bar clear above its top, and the bar stays clear of the line above.
+#if defined(Q_OS_WIN)
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const pictures::SetItem set = pictures::Set(pictures::kItems[7]);
+    QCOMPARE(set.radicals.size(), std::size_t(3));
+    const double em = set.pixelSize;
+    const QTextBlock statement = set.text->begin();
+    const QTextLine last = statement.layout()->lineAt(statement.layout()->lineCount() - 1);
+    const double lineAbove = set.text->documentLayout()->blockBoundingRect(statement).top() +
+                             last.y() + last.ascent() + last.descent();
+    for (const pictures::Radical& radical : set.radicals) {
+        const QRectF sign = radical.stroke.boundingRect();
+        const double barTop = sign.top() - radical.weight / 2;
+        const double clearance = radical.radicand.top() - (barTop + radical.weight);
+        QVERIFY2(clearance >= 0.08 * em,
+                 qPrintable(QString("the bar %1 px above the radicand").arg(clearance)));
+        QVERIFY(sign.bottom() >= radical.radicand.bottom());
+        QVERIFY2(barTop - lineAbove >= 0.15 * em,
+                 qPrintable(QString("the bar %1 px below the line above").arg(barTop - lineAbove)));
+    }
+}
+
 void TestPictures::itemKeepsValuesWhole_data() {
     QTest::addColumn<int>("question");
-    QTest::addColumn<QString>("statement");  // in place of the item's own, when given
-    QTest::addColumn<QString>("fault");      // what the check must find; nothing for the items
     for (int question = 1; question <= 10; ++question) {
-        QTest::addRow("question %d", question) << question << QString() << QString();
+        QTest::addRow("question %d", question) << question;
     }
-    // The two items as they were first set, with ordinary spaces, where a reader found "g =" at
-    // the end of one line and "кг/м³" at the start of the next.
-    QTest::newRow("question 2, ordinary spaces")
-        << 2
-        << u"<b>2.</b> Из винтовки произведён выстрел в горизонтальном направлении. Скорость пули "
-           "400 м/с. На сколько снизится пуля к моменту попадания в мишень, находящуюся на "
-           "расстоянии 200 м? Сопротивлением воздуха пренебречь, <i>g</i> = 10 м/с<sup>2</sup>."_qs
-        << "breaks a formula";
-    QTest::newRow("question 10, ordinary spaces")
-        << 10
-        << u"<b>10.</b> Над поверхностью воды находится часть льдины объёмом 50 м<sup>3</sup>. "
-           "Чему равен объём всей льдины? Плотность воды 1000 кг/м<sup>3</sup>, плотность льда "
-           "900 кг/м<sup>3</sup>."_qs
-        << "begins with the unit";
 }
 
 void TestPictures::itemKeepsValuesWhole() {
@@ -262,30 +329,42 @@ void TestPictures::itemKeepsValuesWhole() {
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
     QFETCH(int, question);
-    QFETCH(QString, statement);
-    QFETCH(QString, fault);
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
-    pictures::Item item = pictures::kItems[question - 1];
-    const QByteArray own = statement.toUtf8();
-    if (!statement.isEmpty()) {
-        item.statement = own.constData();
-    }
     // The text as the picture generator sets it, paragraph by paragraph.
-    const pictures::SetItem set = pictures::Set(item);
+    const pictures::SetItem set = pictures::Set(pictures::kItems[question - 1]);
     const std::vector<QStringList> paragraphs = pictures::LinesOf(set);
     QCOMPARE(paragraphs.size(), std::size_t(6));  // the statement and five options
-    QString found;
     for (const QStringList& lines : paragraphs) {
-        if (found.isEmpty()) {
-            found = TornValue(lines);
-        }
-    }
-    if (fault.isEmpty()) {
+        const QString found = TornValue(lines);
         QVERIFY2(found.isEmpty(), qPrintable(found));
-    } else {
-        QVERIFY2(found.contains(fault), qPrintable("found: " + found));
     }
+}
+
+void TestPictures::tornValueIsFound_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("fault");
+    // Lines of two items as they were first set, with ordinary spaces, where a reader found
+    // "g =" at the end of one line and "кг/м³" at the start of the next; and options set
+    // without their no-break spaces.
+    QTest::newRow("question 2 as first set")
+        << QStringList{u"расстоянии 200 м? Сопротивлением воздуха пренебречь, g ="_qs,
+                       u"10 м/с2."_qs}
+        << "breaks a formula at \"=\"";
+    QTest::newRow("question 10 as first set")
+        << QStringList{u"равен объём всей льдины? Плотность воды 1000"_qs,
+                       u"кг/м3, плотность льда 900 кг/м3."_qs}
+        << "begins with the unit of a number on the line before";
+    QTest::newRow("an option's number alone")
+        << QStringList{u"1) 45 м3 2) 55,6 м3 3)"_qs, u"100 м3"_qs}
+        << "ends with an option's number";
+}
+
+void TestPictures::tornValueIsFound() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, fault);
+    const QString found = TornValue(lines);
+    QVERIFY2(found.endsWith(fault), qPrintable("found: " + found));
 }
 
 QTEST_MAIN(TestPictures)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include "driver.h"
 #include "expected_screens.h"
+#include "module1.h"
 #include "units.h"
 
 using namespace driver;
@@ -214,6 +216,9 @@ private slots:
     void resizingMovesNothing();
     void doubleClickOnNextPressesOnlyOneButton();
     void screenReaderNames();
+    void screenReaderHearsWhatEachWindowIs_data() { AddScreenRows(); }
+    void screenReaderHearsWhatEachWindowIs();
+    void countIsAnnounced();
     void lightOnADarkDesktop_data();
     void lightOnADarkDesktop();
     void errorBoxOnADarkDesktop();
@@ -342,6 +347,50 @@ void TestScreens::screenReaderNames() {
     QLabel& prompt = ControlOf<QLabel>(5, "Label3");
     QCOMPARE(prompt.buddy(), &WindowOf(5).Control("Text1"));
     QCOMPARE(WindowOf(5).Control("Image1").accessibleName(), QString("вопрос 5"));
+}
+
+void TestScreens::screenReaderHearsWhatEachWindowIs() {
+    // A screen reader reads the window's description as the window opens, before the control
+    // with the focus: a question screen's is its picture's spoken text, the result screen's says
+    // what the window is. Where the focus opens on the button, the button says how to reach the
+    // box. Nothing of it shows.
+    QFETCH(int, screen);
+    Form(screen).Show();
+    forms::Window& window = WindowOf(screen);
+    const QString button = window.Control("Command1").accessibleDescription();
+    if (screen == 11) {
+        QVERIFY(window.accessibleDescription().startsWith("Тест окончен."));
+        QCOMPARE(button, QString());
+        return;
+    }
+    const QString spoken = window.Control("Image1").accessibleDescription();
+    QVERIFY(spoken.startsWith(QString("Вопрос %1. ").arg(screen)));
+    QCOMPARE(window.accessibleDescription(), spoken);
+    QCOMPARE(button.contains("клавишу Таб"), screen >= 4);
+    QCOMPARE(window.Control("Text1").accessibleDescription(), QString());
+}
+
+void TestScreens::countIsAnnounced() {
+    // The score label stays a plain label that shows the count alone; its notification, which a
+    // screen reader speaks each time it is shown, says the heading with the count. (That it is
+    // shown at every press is seen through the desktop's bridge: the end-to-end tests and Orca.)
+    Модуль1::CorrectCount = 7;
+    Form(11).Show();
+    QAccessibleInterface* label =
+        QAccessible::queryAccessibleInterface(&WindowOf(11).Control("Label1"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->role(), QAccessible::StaticText);
+    QCOMPARE(label->childCount(), 1);
+    QAccessibleInterface* notification = label->child(0);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->parent(), label);
+    QCOMPARE(notification->text(QAccessible::Name), QString());  // nothing to say yet
+    QVERIFY(notification->state().invisible);
+
+    ClickButton(11);
+    QCOMPARE(ControlOf<QLabel>(11, "Label1").text(), QString("7"));
+    QCOMPARE(label->text(QAccessible::Name), QString("7"));
+    QCOMPARE(notification->text(QAccessible::Name), QString("Правильных ответов, 7"));
 }
 
 // WCAG's relative luminance and contrast ratio.

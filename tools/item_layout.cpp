@@ -5,9 +5,9 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include <utility>
@@ -17,15 +17,23 @@
 namespace pictures {
 namespace {
 
-constexpr double kMargin = 16;  // in the scan's pixels
+// The largest body size, in the scan's pixels: comfortable on screen, and the size of every item
+// whose text fits within the margins at it.
+constexpr int kLargestPixelSize = 34;
+// In ems: the space between the statement and the options, which also keeps a radical's bar clear
+// of the line above it.
+constexpr double kOptionsGap = 0.2;
 // Baselines of the scripts, in per cent of the script's own height: a superscript sits well
 // above the digits' tops, a subscript's foot well below the line's baseline.
 constexpr double kSuperScriptRaise = 40;
 constexpr double kSubScriptDrop = 22;
 // In ems: the weight the radical sign and its bar are drawn at, a little over the 0.081 of the
-// regular face's vertical stems, and the 0.044 of the sign's own stroke.
+// regular face's vertical stems; the space between the bar and the top of what it covers; the thin
+// space between the sign and the letter before it, a sixth of an em with the sign's own inset, so
+// that "m√" does not read as "mv".
 constexpr double kStem = 0.085;
-constexpr double kRadicalStroke = 0.044;
+constexpr double kBarClearance = 0.1;
+constexpr double kThinSpace = 0.12;
 constexpr char16_t kRadicalSign = 0x221A;
 
 // The scans are squeezed harder across than down when shown at natural size, so everything is
@@ -92,8 +100,9 @@ void SetScripts(QTextDocument& document, int pixelSize) {
 }
 
 // A radicand is marked in the item by an overline right after a radical sign. The overline is
-// taken off and the sign made invisible: both are drawn by DrawText, heavier.
-std::vector<std::pair<int, int>> TakeRadicands(QTextDocument& document) {
+// taken off and the sign's glyph made invisible, keeping its room: DrawText draws the sign and
+// its bar. A thin space is set between the sign and the character before it.
+std::vector<std::pair<int, int>> TakeRadicands(QTextDocument& document, int pixelSize) {
     const auto runs =
         Runs(document, [](const QTextCharFormat& format) { return format.fontOverline(); });
     for (const auto& [from, to] : runs) {
@@ -103,12 +112,21 @@ std::vector<std::pair<int, int>> TakeRadicands(QTextDocument& document) {
         QTextCharFormat plain;
         plain.setFontOverline(false);
         cursor.mergeCharFormat(plain);
-        if (document.characterAt(from - 1) == QChar(kRadicalSign)) {
-            cursor.setPosition(from - 1);
-            cursor.setPosition(from, QTextCursor::KeepAnchor);
-            QTextCharFormat hidden;
-            hidden.setForeground(Qt::transparent);
-            cursor.mergeCharFormat(hidden);
+        if (document.characterAt(from - 1) != QChar(kRadicalSign)) {
+            continue;
+        }
+        cursor.setPosition(from - 1);
+        cursor.setPosition(from, QTextCursor::KeepAnchor);
+        QTextCharFormat hidden;
+        hidden.setForeground(Qt::transparent);
+        cursor.mergeCharFormat(hidden);
+        if (from >= 2 && !document.characterAt(from - 2).isSpace()) {
+            cursor.setPosition(from - 2);
+            cursor.setPosition(from - 1, QTextCursor::KeepAnchor);
+            QTextCharFormat spaced;
+            spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            spaced.setFontLetterSpacing(kThinSpace * pixelSize);
+            cursor.mergeCharFormat(spaced);
         }
     }
     return runs;
@@ -122,11 +140,16 @@ std::unique_ptr<QTextDocument> Layout(const Item& item, double width, int pixelS
     document->setDefaultFont(font);
     document->setDocumentMargin(0);
     document->setTextWidth(width);
-    const QString spacing = QString("margin-bottom: %1px").arg(pixelSize / 2);
-    document->setHtml(QString("<p style=\"%1\">%2</p>%3")
-                          .arg(spacing, QString::fromUtf8(item.statement), OptionsRow(item)));
+    document->setHtml(
+        QString("<p>%1</p>%2").arg(QString::fromUtf8(item.statement), OptionsRow(item)));
+    // The toolkit does not keep a paragraph's bottom margin before a table: the gap is the table's.
+    for (QTextFrame* frame : document->rootFrame()->childFrames()) {
+        QTextFrameFormat format = frame->frameFormat();
+        format.setTopMargin(kOptionsGap * pixelSize);
+        frame->setFrameFormat(format);
+    }
     SetScripts(*document, pixelSize);
-    radicands = TakeRadicands(*document);
+    radicands = TakeRadicands(*document, pixelSize);
     return document;
 }
 
@@ -142,6 +165,23 @@ QPointF BaselinePoint(const QTextDocument& document, int position) {
     return origin + QPointF(line.cursorToX(at), line.y() + line.ascent());
 }
 
+// The ink of the characters from `from` to `to`, on their lines.
+QRectF InkOf(QTextDocument& document, int from, int to) {
+    QRectF ink;
+    for (int at = from; at < to; ++at) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(at + 1);  // the format of the character before
+        const QFontMetricsF metrics(cursor.charFormat().font());
+        const QRectF glyph = metrics.tightBoundingRect(QString(document.characterAt(at)));
+        ink |= glyph.translated(
+            BaselinePoint(document, at) +
+            QPointF(0, -cursor.charFormat().baselineOffset() / 100 * metrics.height()));
+    }
+    return ink;
+}
+
+// Each sign spans its radicand: its foot at the radicand's lowest point, its bar clear above the
+// highest, and it stands in the room its glyph leaves.
 std::vector<Radical> Radicals(QTextDocument& document,
                               const std::vector<std::pair<int, int>>& radicands) {
     std::vector<Radical> radicals;
@@ -151,18 +191,24 @@ std::vector<Radical> Radicals(QTextDocument& document,
         }
         QTextCursor cursor(&document);
         cursor.setPosition(from);  // the format of the character before: the sign's
+        const double em = cursor.charFormat().font().pixelSize();
         Radical radical;
-        radical.font = cursor.charFormat().font();
-        radical.sign = BaselinePoint(document, from - 1);
-        const double em = radical.font.pixelSize();
-        const QRectF glyph = QFontMetricsF(radical.font).tightBoundingRect(QString(kRadicalSign));
-        // The sign's stroke is thickened by half the difference on either side, so its top
-        // rises by that much; the bar starts over the stroke's top and ends past the italic
-        // overhang of the radicand's last letter.
-        const double top = radical.sign.y() + glyph.top() - (kStem - kRadicalStroke) * em / 2;
-        const double left = radical.sign.x() + glyph.right() - kStem * em;
-        const double right = BaselinePoint(document, to).x() + 0.06 * em;
-        radical.bar = QRectF(left, top, right - left, kStem * em);
+        radical.weight = kStem * em;
+        radical.radicand = InkOf(document, from, to);
+        const double left = BaselinePoint(document, from - 1).x() + 0.04 * em;
+        const double barStart = BaselinePoint(document, from).x() - radical.weight / 2;
+        const double barY = radical.radicand.top() - kBarClearance * em - radical.weight / 2;
+        const double footY = radical.radicand.bottom();
+        const double height = footY - barY;
+        // The tick, the thick stroke down to the foot, the long one up to the bar, and the bar
+        // past the italic overhang of the radicand's last letter.
+        radical.stroke = QPolygonF{
+            QPointF(left, barY + 0.62 * height),
+            QPointF(left + 0.1 * em, barY + 0.55 * height),
+            QPointF(left + 0.26 * em, footY),
+            QPointF(barStart, barY),
+            QPointF(BaselinePoint(document, to).x() + 0.06 * em, barY),
+        };
         radicals.push_back(radical);
     }
     return radicals;
@@ -171,32 +217,41 @@ std::vector<Radical> Radicals(QTextDocument& document,
 }  // namespace
 
 QString LoadItemFaces() {
-    for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
-        const QString file = QString(LIBERATION_SERIF_DIR "/LiberationSerif-%1.ttf").arg(style);
-        if (QFontDatabase::addApplicationFont(file) < 0) {
-            return file;
+    // Once: a face added again is a second font of the same name, and text set after that is
+    // drawn a little differently.
+    static const QString missing = [] {
+        for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
+            const QString file = QString(LIBERATION_SERIF_DIR "/LiberationSerif-%1.ttf").arg(style);
+            if (QFontDatabase::addApplicationFont(file) < 0) {
+                return file;
+            }
         }
-    }
-    return {};
+        return QString();
+    }();
+    return missing;
 }
 
 SetItem Set(const Item& item) {
     SetItem set;
     set.stretch = PreStretch(item);
     set.width = item.bitmapWidth / set.stretch;
+    set.marginX = kMarginPixels * set.width / forms::TwipsToExactPixels(item.widthTwips);
+    set.marginY = kMarginPixels * item.bitmapHeight / forms::TwipsToExactPixels(item.heightTwips);
     // Question 7's picture is wider than its window, which cuts off a strip at the right.
     const double hidden = item.hiddenRightTwips / double(item.widthTwips) * set.width;
-    const double textWidth = (item.speedGraph ? set.width * 0.6 : set.width - hidden) - 2 * kMargin;
+    const double textWidth =
+        (item.speedGraph ? set.width * 0.6 : set.width - hidden) - 2 * set.marginX;
 
-    // The largest type, up to a comfortable size on screen, that fits the scan's height.
+    // The largest type, up to the common size, whose text fits between the margins.
     std::vector<std::pair<int, int>> radicands;
-    for (set.pixelSize = 34;; --set.pixelSize) {
+    for (set.pixelSize = kLargestPixelSize;; --set.pixelSize) {
         set.text = Layout(item, textWidth, set.pixelSize, radicands);
-        if (set.text->size().height() <= item.bitmapHeight - 2 * 6 || set.pixelSize <= 16) {
+        if (set.text->size().height() <= item.bitmapHeight - 2 * set.marginY ||
+            set.pixelSize <= 16) {
             break;
         }
     }
-    set.origin = QPointF(kMargin, (item.bitmapHeight - set.text->size().height()) / 2);
+    set.origin = QPointF(set.marginX, (item.bitmapHeight - set.text->size().height()) / 2);
     set.radicals = Radicals(*set.text, radicands);
     return set;
 }
@@ -205,13 +260,8 @@ void DrawText(QPainter& painter, const SetItem& set) {
     set.text->drawContents(&painter);
     painter.save();
     for (const Radical& radical : set.radicals) {
-        const double em = radical.font.pixelSize();
-        QPainterPath sign;
-        sign.addText(radical.sign, radical.font, QString(kRadicalSign));
-        painter.fillPath(sign, Qt::black);
-        painter.strokePath(sign, QPen(Qt::black, (kStem - kRadicalStroke) * em, Qt::SolidLine,
-                                      Qt::SquareCap, Qt::RoundJoin));
-        painter.fillRect(radical.bar, Qt::black);
+        painter.setPen(QPen(Qt::black, radical.weight, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPolyline(radical.stroke);
     }
     painter.restore();
 }

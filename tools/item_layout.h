@@ -2,12 +2,13 @@
 #pragma once
 
 // How a printed item is set on its scan: the text laid out in Liberation Serif at 300 dots per
-// inch, in the largest type that fits the scan, with its superscripts, subscripts and radical
-// signs drawn large enough to survive the reduction to screen size. The picture generator draws
+// inch within the same margins on every item, in the largest type up to a common size that fits
+// them, with its superscripts, subscripts and radical signs drawn large enough to survive the
+// reduction to screen size. The picture generator draws
 // what this sets; the tests read its lines.
 
-#include <QFont>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -24,17 +25,20 @@ namespace pictures {
 
 // Superscripts and subscripts are set at this share of the body size.
 constexpr double kScriptScale = 0.75;
+// The least space between the text (or the graph) and each edge of what its window shows of the
+// picture, in pixels at the picture's natural size.
+constexpr double kMarginPixels = 10;
 
-// Adds the four styles of Liberation Serif to the application's fonts. On failure returns the
-// file that could not be loaded, otherwise an empty string.
+// Adds the four styles of Liberation Serif to the application's fonts, once. On failure returns
+// the file that could not be loaded, otherwise an empty string.
 QString LoadItemFaces();
 
-// A radical sign: its glyph, drawn at the weight of the text's stems, and the bar over its
-// radicand, joined to the glyph's top.
+// A radical sign drawn as a stroke: from a short tick at its left down to the foot of what it
+// covers, up to a bar clear above the top of it, and along the bar to the radicand's end.
 struct Radical {
-    QPointF sign;  // the glyph's origin on its baseline, in the text's coordinates
-    QFont font;
-    QRectF bar;  // in the text's coordinates
+    QPolygonF stroke;  // in the text's coordinates
+    double weight = 0;
+    QRectF radicand;  // the ink of what the sign covers, in the text's coordinates
 };
 
 struct SetItem {
@@ -42,6 +46,8 @@ struct SetItem {
     double width = 0;    // the scan's width before the stretch
     int pixelSize = 0;   // of the body text
     QPointF origin;      // where the text starts on the scan, before the stretch
+    double marginX = 0;  // kMarginPixels on the scan, across before the stretch and down
+    double marginY = 0;
     std::unique_ptr<QTextDocument> text;
     std::vector<Radical> radicals;
 };

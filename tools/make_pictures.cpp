@@ -1,118 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Renders the ten question pictures: each printed item is set in a serif face at 300 dots per
-// inch into a bitmap of the scan's exact size, reduced to black and white, and written as a
-// placeable metafile, question1.wmf … question10.wmf, into the folder given.
+// Renders the ten question pictures, question1.wmf … question10.wmf, into the folder given.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <cstdio>
 
 #include "item_layout.h"
-#include "metafile_writer.h"
+#include "item_picture.h"
 #include "question_items.h"
-
-namespace {
-
-using pictures::Item;
-
-constexpr int kPixelsPerMetre = 11811;  // 300 dots per inch
-
-// The speed-time graph of item 4: up from rest to 4 m/s in 2 s, then down to rest at 4 s.
-void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
-    QFont font("Liberation Serif");
-    font.setPixelSize(pixelSize);
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const double left = area.left() + metrics.horizontalAdvance("4") + 14;
-    const double bottom = area.bottom() - metrics.height() - 4;
-    const double top = area.top() + metrics.height() + 4;
-    const double right = area.right() - metrics.horizontalAdvance("t, с") - 8;
-    const double perSecond = (right - left - 20) / 4.5;
-    const double perMetrePerSecond = (bottom - top - 10) / 4.5;
-    const auto at = [&](double t, double v) {
-        return QPointF(left + t * perSecond, bottom - v * perMetrePerSecond);
-    };
-
-    painter.setPen(QPen(Qt::black, 3));
-    painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
-    painter.drawLine(QPointF(left, bottom), QPointF(left, top));
-    QPainterPath arrows;
-    arrows.moveTo(right, bottom);
-    arrows.lineTo(right - 16, bottom - 6);
-    arrows.lineTo(right - 16, bottom + 6);
-    arrows.closeSubpath();
-    arrows.moveTo(left, top);
-    arrows.lineTo(left - 6, top + 16);
-    arrows.lineTo(left + 6, top + 16);
-    arrows.closeSubpath();
-    painter.fillPath(arrows, Qt::black);
-
-    painter.drawText(QPointF(left + 10, top - 4), "v, м/с");
-    painter.drawText(QPointF(right + 6, bottom + metrics.ascent() / 2), "t, с");
-    for (int t = 1; t <= 4; ++t) {
-        const QPointF tick = at(t, 0);
-        painter.drawLine(tick, tick + QPointF(0, -8));
-        const QString label = QString::number(t);
-        painter.drawText(
-            tick + QPointF(-metrics.horizontalAdvance(label) / 2, metrics.ascent() + 4), label);
-    }
-    for (int v : {2, 4}) {
-        const QPointF tick = at(0, v);
-        painter.drawLine(tick, tick + QPointF(8, 0));
-        const QString label = QString::number(v);
-        painter.drawText(
-            tick + QPointF(-metrics.horizontalAdvance(label) - 8, metrics.ascent() / 2 - 2), label);
-    }
-    painter.drawText(at(0, 0) + QPointF(-metrics.horizontalAdvance("0") - 8, metrics.ascent() + 2),
-                     "0");
-
-    painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
-    painter.drawLine(at(0, 4), at(2, 4));
-    painter.drawLine(at(2, 0), at(2, 4));
-    painter.setPen(QPen(Qt::black, 4));
-    painter.drawPolyline(QPolygonF{at(0, 0), at(2, 4), at(4, 0)});
-}
-
-QImage Render(const Item& item) {
-    QImage page(item.bitmapWidth, item.bitmapHeight, QImage::Format_Grayscale8);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const pictures::SetItem set = pictures::Set(item);
-    painter.scale(set.stretch, 1);
-    painter.translate(set.origin);
-    pictures::DrawText(painter, set);
-    painter.resetTransform();
-    if (item.speedGraph) {
-        painter.scale(set.stretch, 1);
-        DrawSpeedGraph(painter,
-                       QRectF(set.width * 0.62, 8, set.width * 0.36, item.bitmapHeight - 16),
-                       set.pixelSize);
-    }
-    painter.end();
-    return page;
-}
-
-forms::MonoBitmap Threshold(const QImage& page) {
-    forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(page.width(), page.height());
-    bitmap.grey = {0, 255};  // value 0 black, 1 white
-    bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = kPixelsPerMetre;
-    for (int y = 0; y < bitmap.height; ++y) {
-        const uchar* line = page.constScanLine(y);
-        for (int x = 0; x < bitmap.width; ++x) {
-            bitmap.Set(x, y, line[x] >= 128);
-        }
-    }
-    return bitmap;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -127,14 +24,8 @@ int main(int argc, char** argv) {
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     for (std::size_t i = 0; i < pictures::kItems.size(); ++i) {
-        const Item& item = pictures::kItems[i];
-        pictures::PictureSpec picture;
-        picture.widthTwips = item.widthTwips;
-        picture.heightTwips = item.heightTwips;
-        picture.bitmap = Threshold(Render(item));
-        picture.blankText = item.blankText;
-        picture.comment = "Mechanics test, question " + std::to_string(i + 1);
-        const std::vector<std::uint8_t> bytes = pictures::WriteMetafile(picture);
+        const std::vector<std::uint8_t> bytes =
+            pictures::ItemPicture(pictures::kItems[i], int(i + 1));
         const QString name = folder.filePath(QString("question%1.wmf").arg(i + 1));
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly) ||

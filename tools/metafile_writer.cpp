@@ -112,6 +112,9 @@ Bytes StretchDib(const PictureSpec& picture) {
 std::vector<std::uint8_t> WriteMetafile(const PictureSpec& picture) {
     Bytes records;
     Record(records, wmf::kEscape, Comment(picture.comment));
+    std::string description(wmf::kDescriptionMarker);
+    description += '\0';
+    Record(records, wmf::kEscape, Comment(description + picture.description));
     Record(records, wmf::kSetWindowOrg, Words({-3, 3}));
     Record(records, wmf::kSetWindowExt,
            Words({WindowUnits(picture.heightTwips), WindowUnits(picture.widthTwips)}));

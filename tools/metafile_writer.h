@@ -2,7 +2,8 @@
 #pragma once
 
 // Writes pictures in the program's metafile form: a placeable header, then a memory metafile
-// whose one drawing is a 1-bit bitmap stretched in halftone mode over the whole window.
+// whose one drawing is a 1-bit bitmap stretched in halftone mode over the whole window, with the
+// picture's spoken description in a comment before it.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ struct PictureSpec {
     forms::MonoBitmap bitmap;  // rows top to bottom; pixel value 1 is white
     bool blankText = false;    // one blank drawn transparently, as some producers leave behind
     std::string comment;
+    std::string description;  // spoken, UTF-8: written after the marker, in a comment of its own
 };
 
 std::vector<std::uint8_t> WriteMetafile(const PictureSpec& picture);

@@ -16,6 +16,9 @@ struct Item {
     bool blankText;
     const char* statement;  // rich text
     std::array<const char*, 5> options;
+    // The statement and the options as a teacher reads them aloud: numbers, units and formulas
+    // in words, the picture's graph described. The picture carries it as its description.
+    const char* speech;
     bool speedGraph;           // the item refers to a drawn speed-time graph
     int hiddenRightTwips = 0;  // a strip at the right that its window does not show
 };

@@ -58,7 +58,12 @@ struct ControlDescription {
     std::optional<int> tabIndex;   // picture frames have none
     std::string picture;           // picture frames: the resource path of a built-in picture
     std::string buddy;             // labels: the control this label names for a screen reader
-    std::function<void()> click;   // push buttons: what a Click does
+    // What a screen reader says of the control after its name and role; nothing shows it.
+    std::string description;
+    // Labels: each caption the program sets is announced to a screen reader at once, after the
+    // caption of the label named here (its heading); empty, the label is not announced.
+    std::string announcedUnder;
+    std::function<void()> click;  // push buttons: what a Click does
 };
 
 struct ScreenDescription {
@@ -67,6 +72,11 @@ struct ScreenDescription {
     Size clientArea;
     std::optional<Font> font;  // the runtime's default window font when empty
     std::vector<ControlDescription> controls;
+    // What a screen reader says of the window after its caption when the window opens, before
+    // the control with the focus: this text, or the description of the control named in
+    // describedBy (a picture frame's is its picture's spoken text). Nothing shows either.
+    std::string description;
+    std::string describedBy;
 };
 
 }  // namespace forms

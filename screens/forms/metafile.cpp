@@ -238,7 +238,81 @@ struct DrawingState {
     std::size_t objectsInUse = 0;
     std::size_t mostObjectsInUse = 0;
     bool bitmapDrawn = false;
+    bool described = false;
 };
+
+// The marker without its version: any comment that begins so is meant as a description.
+constexpr std::string_view kDescriptionFamily =
+    wmf::kDescriptionMarker.substr(0, wmf::kDescriptionMarker.rfind(':') + 1);
+
+bool IsDescription(std::span<const std::uint8_t> data) {
+    return data.size() >= kDescriptionFamily.size() &&
+           std::equal(kDescriptionFamily.begin(), kDescriptionFamily.end(), data.begin());
+}
+
+// Where the first byte lies that does not belong to well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or the size when there is none.
+std::size_t FirstNonUtf8(std::span<const std::uint8_t> text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::uint8_t lead = text[at];
+        std::size_t length = 0;
+        std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return at;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            const std::size_t next = at + i;
+            if (next == text.size()) {
+                return at;  // cut off at the end
+            }
+            const std::uint8_t byte = text[next];
+            if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) {
+                return next;
+            }
+        }
+        at += length;
+    }
+    return text.size();
+}
+
+// The text of a comment that IsDescription, which lies at `dataAt` in the file.
+std::string ReadDescription(std::span<const std::uint8_t> data, std::size_t dataAt) {
+    const std::size_t marker = wmf::kDescriptionMarker.size();
+    if (data.size() <= marker ||
+        !std::equal(wmf::kDescriptionMarker.begin(), wmf::kDescriptionMarker.end(), data.begin()) ||
+        data[marker] != 0) {
+        Fail(Kind::Description, dataAt,
+             "a spoken description without the marker " + std::string(wmf::kDescriptionMarker) +
+                 " and its NUL");
+    }
+    const auto text = data.subspan(marker + 1);
+    const std::size_t textAt = dataAt + marker + 1;
+    if (text.empty()) {
+        Fail(Kind::Description, textAt, "the spoken description is empty");
+    }
+    if (const auto nul = std::find(text.begin(), text.end(), 0); nul != text.end()) {
+        Fail(Kind::Description, textAt + std::size_t(nul - text.begin()),
+             "a NUL inside the spoken description");
+    }
+    if (const std::size_t bad = FirstNonUtf8(text); bad != text.size()) {
+        Fail(Kind::Description, textAt + bad, "the spoken description is not UTF-8");
+    }
+    return std::string(text.begin(), text.end());
+}
 
 // Reads one record's parameters; the caller checks that nothing of them is left over.
 void ReadRecord(std::uint16_t function, Reader& in, std::size_t recordStart, Metafile& picture,
@@ -284,7 +358,16 @@ void ReadRecord(std::uint16_t function, Reader& in, std::size_t recordStart, Met
                 in.Reject(Kind::Escape, "escape " + Hex(escape) + " is not a comment");
             }
             const std::size_t count = in.U16("comment length");
-            in.Bytes(count + count % 2, "the comment");  // padded to a whole word
+            const std::size_t dataAt = in.Offset();
+            const auto data = in.Bytes(count, "the comment");
+            in.Bytes(count % 2, "the comment's padding");  // to a whole word
+            if (IsDescription(data)) {
+                if (state.described) {
+                    Fail(Kind::Description, recordStart, "a second spoken description");
+                }
+                picture.description = ReadDescription(data, dataAt);
+                state.described = true;
+            }
             return;
         }
         case wmf::kCreateFontIndirect: {
@@ -432,6 +515,9 @@ Metafile ReadMetafile(std::span<const std::uint8_t> file) {
     }
     if (!state.bitmapDrawn) {
         Fail(Kind::NoBitmap, file.size(), "the picture has no bitmap");
+    }
+    if (!state.described) {
+        Fail(Kind::Description, file.size(), "the picture has no spoken description");
     }
     if (declared.largestRecord != largestRecord) {
         Fail(Kind::LargestRecord, declared.largestRecordAt,

@@ -2,7 +2,8 @@
 #pragma once
 
 // A strict reader of the pictures the program carries: placeable Windows metafiles whose one
-// drawing is a black-and-white bitmap stretched over the whole picture in halftone mode. It
+// drawing is a black-and-white bitmap stretched over the whole picture in halftone mode, and
+// which carry, in a comment of their own, the spoken description of what they show. It
 // accepts exactly what it can draw faithfully and rejects everything else: the error names the
 // check that failed, and its message says what was found at which byte offset.
 
@@ -12,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace forms {
@@ -70,6 +72,8 @@ public:
         ColoursUsed,
         ImportantColours,
         NotGrey,  // a colour table entry that is not a grey
+        // The spoken description: malformed, a second one, or none.
+        Description,
     };
 
     MetafileError(Kind kind, std::size_t offset, const std::string& what);
@@ -140,6 +144,9 @@ inline constexpr std::uint16_t kMfComment = 0x000F;
 inline constexpr std::uint16_t kBlackOnWhite = 1;
 inline constexpr std::uint16_t kHalftone = 4;
 inline constexpr std::uint16_t kTransparent = 1;
+// A comment whose data begins with this marker, a NUL byte after it, holds the picture's spoken
+// description in UTF-8. The number after the last colon is the record's version.
+inline constexpr std::string_view kDescriptionMarker = "mechanics-test:speech:1";
 
 // The placeable header's checksum: the exclusive or of the ten 16-bit little-endian words before
 // it.
@@ -156,6 +163,8 @@ struct Metafile {
     int widthTwips = 0;  // the natural size: the bounding box at 1440 units to the inch
     int heightTwips = 0;
     MonoBitmap bitmap;
+    // What the picture shows, in words, for those who cannot see it: UTF-8, without NULs.
+    std::string description;
 };
 
 // Reads and checks a whole placeable metafile; throws MetafileError.

@@ -44,7 +44,9 @@ void InstallPictureAccessibility() {
 }
 
 PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
-    : QWidget(parent), metafile_(LoadBuiltInPicture(picture)) {}
+    : QWidget(parent), metafile_(LoadBuiltInPicture(picture)) {
+    setAccessibleDescription(Description());
+}
 
 QImage PictureFrame::Rendered(qreal devicePixelRatio) {
     if (rendered_.isNull() || rendered_.devicePixelRatio() != devicePixelRatio) {

@@ -13,7 +13,7 @@ namespace forms {
 // Draws one of the program's built-in pictures at its natural size, top-left at the frame's
 // position, clipped to the frame. The picture is read and checked when the frame is made (a
 // picture that fails is a failed runtime operation), and reduced to the screen's pixels once,
-// when it is first drawn.
+// when it is first drawn. Assistive technology hears the picture's own spoken description.
 class PictureFrame : public QWidget {
     Q_OBJECT
 
@@ -21,6 +21,9 @@ public:
     PictureFrame(const std::string& picture, QWidget* parent);
 
     const Metafile& Picture() const { return metafile_; }
+    // What the picture shows, as the picture itself says it in words; the frame's accessible
+    // description, read to those who cannot see it.
+    QString Description() const { return QString::fromStdString(metafile_.description); }
     // The picture as it is drawn at this device pixel ratio.
     QImage Rendered(qreal devicePixelRatio);
 

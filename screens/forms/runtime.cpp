@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "announced_label.h"
 #include "language.h"
 #include "picture_frame.h"
 #include "startup_checks.h"
@@ -107,6 +108,7 @@ void Runtime::Prepare(const Program& program) {
     SetProgramIcon(program);
     InstallInputRules();
     InstallPictureAccessibility();
+    InstallAnnouncedLabelAccessibility();
     prepared_ = true;
 }
 

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "announced_label.h"
 #include "runtime.h"
 
 namespace forms {
@@ -50,7 +51,12 @@ void Screen::SetCaption(std::string_view label, std::string_view caption) {
              .russian =
                  "экран " + description_.name + ": " + std::string(label) + " — не надпись"});
     }
-    target->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    const QString text = QString::fromUtf8(caption.data(), qsizetype(caption.size()));
+    if (auto* announced = qobject_cast<AnnouncedLabel*>(target)) {
+        announced->SetCaption(text);
+    } else {
+        target->setText(text);
+    }
 }
 
 }  // namespace forms

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "announced_label.h"
 #include "picture_frame.h"
 #include "runtime.h"
 #include "units.h"
@@ -50,7 +51,8 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
                      QWidget* window) {
     switch (control.kind) {
         case ControlKind::Label: {
-            auto* label = new QLabel(window);
+            auto* label =
+                control.announcedUnder.empty() ? new QLabel(window) : new AnnouncedLabel(window);
             label->setTextFormat(Qt::PlainText);
             label->setText(FromUtf8(control.text));
             label->setWordWrap(true);
@@ -148,10 +150,13 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         controls_.emplace_back(control.name, widget);
     }
 
-    // Buddies and accessible names, once every control exists.
+    // Buddies and what a screen reader says, once every control exists.
     for (const ControlDescription& control : description.controls) {
         if (control.kind == ControlKind::PictureFrame) {
             Control(control.name).setAccessibleName(windowTitle());
+        }
+        if (!control.description.empty()) {
+            Control(control.name).setAccessibleDescription(FromUtf8(control.description));
         }
         if (!control.buddy.empty()) {
             auto* label = qobject_cast<QLabel*>(&Control(control.name));
@@ -163,6 +168,34 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
             }
             label->setBuddy(&Control(control.buddy));
         }
+        if (!control.announcedUnder.empty()) {
+            auto* announced = qobject_cast<AnnouncedLabel*>(&Control(control.name));
+            auto* heading = qobject_cast<QLabel*>(&Control(control.announcedUnder));
+            if (announced == nullptr || heading == nullptr) {
+                throw RuntimeError(
+                    What(description,
+                         {.english = control.name + " is announced under " +
+                                     control.announcedUnder + ", and both must be labels",
+                          .russian = "элемент " + control.name + " объявляется под заголовком " +
+                                     control.announcedUnder + ", и оба должны быть надписями"}));
+            }
+            announced->SetHeading(heading);
+        }
+    }
+
+    // A screen reader reads a window's description as the window opens: what the window is
+    // about comes before the control with the focus, without the listener looking for it.
+    if (!description.describedBy.empty()) {
+        if (!description.description.empty()) {
+            throw RuntimeError(
+                What(description, {.english = "the window has a description and is described by " +
+                                              description.describedBy,
+                                   .russian = "у окна есть описание, и оно же описано элементом " +
+                                              description.describedBy}));
+        }
+        setAccessibleDescription(Control(description.describedBy).accessibleDescription());
+    } else {
+        setAccessibleDescription(FromUtf8(description.description));
     }
 
     QWidget* previous = nullptr;

@@ -31,6 +31,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktops  # noqa: E402
+import pictures  # noqa: E402
 from student import Student  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
 from walk import KEY, WALKS, Walking, caption, opens_in_box, read_layouts  # noqa: E402
@@ -40,6 +41,7 @@ PROGRAM = None
 DESKTOP = "x11"
 LOAD = None
 SCREENSHOTS_TOOL = None
+PICTURES = pictures.ASSETS
 
 
 def first_control(screen):
@@ -146,6 +148,9 @@ class EndToEnd(Walking, unittest.TestCase):
         student.mouse_up()
         shown = student.wait_label(window, 1, lambda text: text.strip(), "the count")
         self.assertEqual(shown, count)
+        # A screen reader is told the heading and the count at once.
+        self.assertEqual(student.announced(window, "the count announced"),
+                         f"Правильных ответов, {count}")
         # Pressed again, the same count; held down once more to see the press handled.
         student.click(window, name="Результат")
         student.hold_button(window, "Результат")
@@ -195,8 +200,18 @@ class EndToEnd(Walking, unittest.TestCase):
                                                           "Правильный ответ"])
                 student.control(window, "text", "Правильный ответ")  # the box, named by its prompt
                 student.control(window, "image", window)
+                # The item in words, as the picture carries it, for the picture and for the
+                # window, whose description a screen reader reads as it opens.
+                spoken = pictures.question_text(screen, PICTURES)
+                self.assertEqual(student.description(window, "image", window), spoken)
+                self.assertEqual(student.description(window), spoken)
+                # Where the focus opens on the button, the button says how to reach the box.
+                hint = student.description(window, "push button", "Дальше")
+                self.assertEqual("Таб" in hint, not opens_in_box(screen), hint)
                 self.answer(student, screen, None)
-            student.control(caption(11), "push button", "Результат")
+            window = caption(11)
+            student.control(window, "push button", "Результат")
+            self.assertIn("Тест окончен", student.description(window))
 
     def test_typing_on_form4_goes_nowhere_without_tab(self):
         with self.start() as student:
@@ -395,6 +410,13 @@ def take_screenshot(path):
 # its own, and kills the group when the bus runner above it ends; the load ends with it.
 
 
+def hold_own_processes():
+    """In the process that runs the tests: what it starts is in its process group, killed whole
+    when the bus runner ends under it (the signal hop 2 asks for)."""
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTERM, lambda *_: os.killpg(0, signal.SIGKILL))
+
+
 def run_as_nobody(options, rest, user="nobody", group="nogroup"):
     uid, gid = pwd.getpwnam(user).pw_uid, grp.getgrnam(group).gr_gid
     with tempfile.TemporaryDirectory(prefix="e2e-own-user-") as stage:
@@ -403,8 +425,11 @@ def run_as_nobody(options, rest, user="nobody", group="nogroup"):
         shutil.copytree(HERE, scripts, ignore=shutil.ignore_patterns("__pycache__"))
         home = os.path.join(stage, "home")
         os.mkdir(home)
+        staged_pictures = os.path.join(stage, "pictures")
+        shutil.copytree(options.pictures, staged_pictures)
         arguments = [os.path.join(scripts, "e2e.py"), "--desktop", options.desktop,
-                     "--program", shutil.copy2(options.program, stage)]
+                     "--program", shutil.copy2(options.program, stage),
+                     "--pictures", staged_pictures]
         if options.load:
             arguments += ["--load", str(options.load)]
         if options.screenshots_tool:
@@ -454,6 +479,9 @@ if __name__ == "__main__":
                              "expect")
     parser.add_argument("--screenshot", metavar="PNG",
                         help="only take a screenshot of the first screen, into that file")
+    parser.add_argument("--pictures", default=pictures.ASSETS,
+                        help="the folder of the question pictures, whose spoken texts the "
+                             "accessibility tree must give")
     options, rest = parser.parse_known_args()
     options.program = os.path.abspath(options.program)
     if options.screenshot:
@@ -461,17 +489,17 @@ if __name__ == "__main__":
     if options.screenshots_tool:
         options.screenshots_tool = os.path.abspath(options.screenshots_tool)
     options.layouts = os.path.abspath(options.layouts)
+    options.pictures = os.path.abspath(options.pictures)
     if desktops.needs_own_user(options.desktop):
         sys.exit(run_as_nobody(options, rest))  # hop 1
     if not os.environ.get("E2E_OWN_SESSION"):
         sys.exit(run_in_own_session())  # hop 2
-    # The tests' own process group, killed whole when the bus runner ends under them.
-    os.setpgid(0, 0)
-    signal.signal(signal.SIGTERM, lambda *_: os.killpg(0, signal.SIGKILL))
+    hold_own_processes()
     PROGRAM = options.program
     DESKTOP = options.desktop
     LOAD = options.load
     SCREENSHOTS_TOOL = options.screenshots_tool
+    PICTURES = options.pictures
     read_layouts([options.layouts])
     if options.screenshot:
         take_screenshot(options.screenshot)

@@ -172,6 +172,31 @@ class Student:
         finally:
             pyatspi.Registry.deregisterEventListener(showing, "object:state-changed:showing")
 
+    def description(self, caption, role=None, name=None):
+        """What a screen reader is told of the window, or of one of its controls, beyond its
+        name: its accessible description."""
+        if role is None:
+            return next(w for w in self.application()
+                        if w is not None and w.name == caption).description
+        return self.control(caption, role, name).description
+
+    def announced(self, caption, what):
+        """Waits for the window's announcement (a notification a screen reader speaks as it
+        shows) to say something, and returns it."""
+        def said():
+            window = next(w for w in self.application() if w is not None and w.name == caption)
+            for label in window:  # the notification is a label's own
+                if label is None or label.getRoleName() != "label":
+                    continue
+                for child in label:
+                    if child is not None and child.getRoleName() == "notification" and \
+                            child.name:
+                        return child.name
+            return None
+        value = wait_for(said, what=what)
+        self._seen()
+        return value
+
     def labels(self, caption):
         window = next(w for w in self.application() if w is not None and w.name == caption)
         return [child.name for child in window if child.getRoleName() == "label"]

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes given to the picture reader either read as a picture that can be
-// drawn, or are rejected with a MetafileError. A picture read is reduced to its natural size and
-// each pixel compared with the exact area average. Anything else (a crash, a sanitizer report, an
-// exception of another kind, a pixel more than one grey level off) is a fault.
+// drawn, or are rejected with a MetafileError. A picture read has a description without NULs;
+// it is reduced to its natural size and each pixel compared with the exact area average.
+// Anything else (a crash, a sanitizer report, an exception of another kind, a pixel more than one
+// grey level off) is a fault.
 
 #include <cmath>
 #include <cstddef>
@@ -18,6 +19,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const forms::Metafile picture = forms::ReadMetafile(std::span(data, size));
+        // The description is handed to assistive technology as it stands.
+        if (picture.description.empty() || picture.description.find('\0') != std::string::npos) {
+            std::fprintf(stderr, "a description of %zu bytes, with a NUL or empty\n",
+                         picture.description.size());
+            std::abort();
+        }
         // The exact average costs about one step per source pixel and one per target pixel, and
         // runs under the sanitizers: the small pictures the fuzzer makes reach the same code far
         // more often than a full-size scan would.
