@@ -366,7 +366,7 @@ void TestScreens::screenReaderHearsWhatEachWindowIs() {
     const QString spoken = window.Control("Image1").accessibleDescription();
     QVERIFY(spoken.startsWith(QString("Вопрос %1. ").arg(screen)));
     QCOMPARE(window.accessibleDescription(), spoken);
-    QCOMPARE(button.contains("клавишу Таб"), screen >= 4);
+    QCOMPARE(button.contains("клавишу Таб"), FirstFocus(screen) == "Command1");
     QCOMPARE(window.Control("Text1").accessibleDescription(), QString());
 }
 
