@@ -10,7 +10,8 @@ GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o -name '*.h'))
 
 .PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
-        pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows
+        pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows \
+        windows-bench
 
 all: build
 
@@ -63,13 +64,16 @@ test-asan:
 	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --parallel $(JOBS)
 
-# Benchmarks on a Release build; writes docs/benchmarks.md.
+# Benchmarks on a Release build; writes docs/benchmarks.md. Where the static Qt for Windows is
+# built (make windows), the Windows build and its floor are timed under Wine too.
 bench: setup
 	@[ -f build-bench/CMakeCache.txt ] || cmake -S . -B build-bench -G "$(GENERATOR)" \
 	  -DCMAKE_BUILD_TYPE=Release
 	@cmake -S . -B build-bench -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-bench --parallel $(JOBS)
-	/usr/bin/python3 bench/run_bench.py --build build-bench --out docs/benchmarks.md
+	@if [ -f "$(QT_WINDOWS)/.complete" ]; then $(MAKE) --no-print-directory windows-bench; fi
+	/usr/bin/python3 bench/run_bench.py --build build-bench --out docs/benchmarks.md \
+	  $(if $(wildcard $(QT_WINDOWS)/.complete),--windows-build $(WINDOWS_BENCH))
 
 # An installable Debian package in $(BUILD), its dependencies found by dpkg-shlibdeps.
 package: build
@@ -107,6 +111,13 @@ windows: qt-windows
 	@cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target mechanics-test
 	@tools/windows/check-imports $(WINDOWS_BUILD)/mechanics-test.exe
 
+# The program and the benchmarks' floor for Windows, for make bench.
+WINDOWS_BENCH ?= build-windows-bench
+windows-bench: setup-windows
+	@[ -f $(WINDOWS_BENCH)/CMakeCache.txt ] || $(QT_WINDOWS)/bin/qt-cmake -S . -B $(WINDOWS_BENCH) \
+	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON $(CMAKE_FLAGS)
+	@cmake --build $(WINDOWS_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
+
 # The installer (NSIS) and the zip of the program alone, in $(WINDOWS_BUILD).
 package-windows: windows
 	@cmake --build $(WINDOWS_BUILD) --target windows_installer windows_zip
@@ -125,4 +136,5 @@ test-windows: package-windows windows-tests
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_TESTS)
+	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_TESTS) \
+	  $(WINDOWS_BENCH)

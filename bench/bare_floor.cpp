@@ -2,6 +2,8 @@
 // The floor Qt itself sets: a bare Qt Widgets program that shows one window of Form1's size with
 // a label, a box, a button and a 564 x 132 image, and reports its first paint ("start"); or
 // then, ten times over, hides its window and creates and shows a plain one like it ("walk").
+// Without an argument it reports nothing and stays, as the program does, to be timed from
+// outside.
 
 #include <QImage>
 #include <QLabel>
@@ -42,7 +44,8 @@ void Transition(int from) {
     const long long clicked = bench::NowNs();
     g_watch->Watch(QString("Window%1").arg(from + 1), [from, clicked] {
         bench::Report("transition_" + std::to_string(from) + "_ns", bench::NowNs() - clicked);
-        Transition(from + 1);
+        // The next click, as a student's, comes once the screen is shown and the program idle.
+        bench::WhenIdle([from] { Transition(from + 1); });
     });
     g_shown->hide();
     g_shown = MakeWindow(from + 1);
@@ -54,15 +57,22 @@ void Transition(int from) {
 int main(int argc, char** argv) {
     const bool walk = argc > 1 && std::strcmp(argv[1], "walk") == 0;
     QApplication application(argc, argv);
+    if (argc == 1) {
+        MakeWindow(1)->show();
+        return QApplication::exec();
+    }
     g_watch = new bench::PaintWatch;
     g_watch->Watch("Window1", [walk] {
         bench::Report("first_paint_ns", bench::NowNs());
         bench::Report("rss_first_kib", bench::PeakRssKib());
-        if (!walk) {
-            std::fflush(stdout);
-            _exit(0);
-        }
-        Transition(1);
+        bench::WhenIdle([walk] {
+            bench::ReportSettledMemory();
+            if (!walk) {
+                std::fflush(stdout);
+                _exit(0);
+            }
+            Transition(1);
+        });
     });
     g_shown = MakeWindow(1);
     g_shown->show();

@@ -4,6 +4,7 @@
 // Times what a student waits for: from the start of the process, or from a Click, to the first
 // paint of a window delivered to the display. Shared by the program's probe and the bare floor.
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -22,19 +24,42 @@ inline long long NowNs() {
         .count();
 }
 
-// The peak resident set of this process so far, in KiB.
-inline long PeakRssKib() {
+// A figure of this process's memory from /proc/self/status, in KiB: "VmHWM" the peak resident
+// set so far, "VmRSS" the resident set now.
+inline long StatusKib(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
         }
     }
     return -1;
 }
 
+inline long PeakRssKib() {
+    return StatusKib("VmHWM");
+}
+
 inline void Report(const std::string& key, long long value) {
     std::printf("%s=%lld\n", key.c_str(), value);
+}
+
+// Calls `idle` once, from the event loop, the next time it has nothing left to do: whatever a
+// program does just after its first paint has been done by then.
+inline void WhenIdle(std::function<void()> idle) {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                                   [connection, idle = std::move(idle)] {
+                                       QObject::disconnect(*connection);
+                                       QTimer::singleShot(0, idle);
+                                   });
+}
+
+// Reports the memory of a program that has shown its first window and gone idle.
+inline void ReportSettledMemory() {
+    Report("rss_settled_kib", StatusKib("VmRSS"));
+    Report("peak_settled_kib", PeakRssKib());
 }
 
 // Calls `painted` once, when a paint of the window named `window` has gone out and the display

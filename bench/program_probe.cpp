@@ -2,7 +2,8 @@
 // The program itself, started the way a student starts it, with a stopwatch attached: prints the
 // time of Form1's first paint and the peak memory then ("start"), or walks on through the ten
 // questions and prints each transition's time from Click to the next screen's first paint and
-// the peak memory on Form11 ("walk").
+// the peak memory on Form11 ("walk"). Its memory is also read once the program has gone idle
+// after the first paint.
 
 #include <QPushButton>
 
@@ -32,7 +33,8 @@ void Transition(int from) {
     const long long clicked = bench::NowNs();
     g_watch->Watch(QString("Form%1").arg(from + 1), [from, clicked] {
         bench::Report("transition_" + std::to_string(from) + "_ns", bench::NowNs() - clicked);
-        Transition(from + 1);
+        // The next click, as a student's, comes once the screen is shown and the program idle.
+        bench::WhenIdle([from] { Transition(from + 1); });
     });
     static_cast<QPushButton&>(Form(from).Use().Control("Command1")).click();
 }
@@ -43,10 +45,13 @@ void AttachStopwatch() {
     g_watch->Watch("Form1", [] {
         bench::Report("first_paint_ns", bench::NowNs());
         bench::Report("rss_first_kib", bench::PeakRssKib());
-        if (!g_walk) {
-            Finish();
-        }
-        Transition(1);
+        bench::WhenIdle([] {
+            bench::ReportSettledMemory();
+            if (!g_walk) {
+                Finish();
+            }
+            Transition(1);
+        });
     });
 }
 Q_COREAPP_STARTUP_FUNCTION(AttachStopwatch)

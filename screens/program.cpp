@@ -11,11 +11,6 @@ const forms::Program& MechanicsTest() {
     static const forms::FaceSubstitute kSubstitutes[] = {{"MS Sans Serif", "Liberation Sans"}};
     static const char* const kFonts[] = {":/fonts/LiberationSans-Regular.ttf",
                                          ":/fonts/LiberationSans-BoldItalic.ttf"};
-    static const char* const kIcon[] = {
-        ":/icon/mechanics-test-16.png",  ":/icon/mechanics-test-22.png",
-        ":/icon/mechanics-test-24.png",  ":/icon/mechanics-test-32.png",
-        ":/icon/mechanics-test-48.png",  ":/icon/mechanics-test-64.png",
-        ":/icon/mechanics-test-128.png", ":/icon/mechanics-test-256.png"};
     static const forms::Program program{
         .name = "mechanics-test",
         .screens = AllScreens(),
@@ -25,7 +20,7 @@ const forms::Program& MechanicsTest() {
         .toolkitTranslation = ":/translations/qtbase_ru.qm",
         .errorCaption = "Ошибка",
         .errorLead = "Программа остановлена из-за ошибки:",
-        .icon = kIcon,
+        .iconFolder = ":/icon",
     };
     return program;
 }

@@ -572,8 +572,9 @@ void TestScreens::windowsShowTheProgramsIcon() {
         window = Handle(screen);
     }
     QVERIFY(window != nullptr);
+    // A question screen is given its icon once it has been painted, the error box at once.
+    QTRY_VERIFY(!window->icon().isNull());
     const QIcon icon = window->icon();
-    QVERIFY(!icon.isNull());
     QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
              "the icon is drawn at every size the window system asks for");
 #if defined(SVG_RENDERER)

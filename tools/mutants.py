@@ -8,7 +8,8 @@ Each mutant replaces one piece of text of one file (a line, or part of one; the 
 swaps two) with its mutated form. The tree itself is never changed: its files are copied to
 build-mutants/src (only those that differ, so the build there stays incremental), built in
 build-mutants/build, and each mutant is applied to that copy, built, tested with every ctest
-entry but the end-to-end and package ones, and taken out again, whatever happens meanwhile.
+entry but the end-to-end, package and benchmark ones, and taken out again, whatever happens
+meanwhile.
 
 Prints, for each mutant, the tests that caught it, and exits 1 if a mutant not known to be
 equivalent survives, a mutant's text is no longer found in its file, or the unmutated copy
@@ -26,8 +27,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCRATCH = os.path.join(ROOT, "build-mutants")
 SOURCE = os.path.join(SCRATCH, "src")
 BUILD = os.path.join(SCRATCH, "build")
-# The fast entries: everything but the desktops, the package and the tree's own checks.
-SLOW_TESTS = "e2e|package|desktop_entry|spdx_lines|moving_version"
+# The fast entries: everything but the desktops, the package, the benchmarks and the tree's
+# own checks.
+SLOW_TESTS = "e2e|package|desktop_entry|spdx_lines|moving_version|bench"
 TEST_TIMEOUT = 300
 
 FLOW = "logic/test_flow.cpp"

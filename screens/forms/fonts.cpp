@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 #include <QString>
 
 #include "runtime.h"
@@ -17,11 +18,26 @@ QHash<QString, QString>& Substitutes() {
     return substitutes;
 }
 
+// A font file built into the program. Stored uncompressed, its bytes are used where they lie:
+// the toolkit keeps an application font's data for as long as the program runs, and a copy of
+// each would be most of a megabyte of heap.
+QByteArray BuiltInFontData(const char* file) {
+    const QResource resource(QString::fromUtf8(file));
+    if (!resource.isValid()) {
+        return {};
+    }
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                       qsizetype(resource.size()));
+    }
+    return resource.uncompressedData();
+}
+
 }  // namespace
 
 void LoadBuiltInFonts(const Program& program) {
     for (const char* file : program.builtInFonts) {
-        if (QFontDatabase::addApplicationFont(QString::fromUtf8(file)) < 0) {
+        if (QFontDatabase::addApplicationFontFromData(BuiltInFontData(file)) < 0) {
             throw RuntimeError(
                 {.english = std::string("the built-in font ") + file + " cannot be loaded",
                  .russian = std::string("встроенный шрифт ") + file + " не загружается"});

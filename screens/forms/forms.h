@@ -89,8 +89,9 @@ struct Program {
     // The message box of the error report: its caption, and the sentence before what failed.
     std::string_view errorCaption;
     std::string_view errorLead;
-    // The program's icon on its windows, one built-in picture file for each size drawn.
-    std::span<const char* const> icon;
+    // The program's icon on its windows: a built-in folder that holds one picture file for each
+    // size drawn.
+    std::string_view iconFolder;
 };
 
 // Makes the runtime ready for the program once the toolkit is up: the built-in fonts and their

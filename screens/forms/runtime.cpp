@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QIcon>
-#include <QImage>
 #include <QMessageBox>
+#include <QResource>
 #include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "announced_label.h"
 #include "language.h"
 #include "picture_frame.h"
+#include "program_icon.h"
 #include "startup_checks.h"
 
 namespace forms {
@@ -42,46 +44,64 @@ QString FromUtf8(std::string_view text) {
 }
 
 // The toolkit's own texts follow the program's language, not the machine's: the translation is
-// installed whatever the locale, and lives as long as the application.
-void LoadToolkitTranslation(const Program& program) {
+// installed whatever the locale, once the toolkit is about to show texts of its own, and lives
+// as long as the application. Until then none of its 200 KB is read.
+QString& PendingTranslation() {
+    static QString file;
+    return file;
+}
+
+// Makes sure the translation is built in; it is read when first used.
+void FindToolkitTranslation(const Program& program) {
     if (program.toolkitTranslation.empty()) {
         return;
     }
-    auto* translation = new QTranslator(QCoreApplication::instance());
-    if (!translation->load(FromUtf8(program.toolkitTranslation))) {
-        delete translation;
-        const std::string file(program.toolkitTranslation);
+    const std::string file(program.toolkitTranslation);
+    if (QResource resource(FromUtf8(file)); !resource.isValid() || resource.size() == 0) {
         throw RuntimeError({.english = "the built-in translation " + file + " cannot be loaded",
                             .russian = "встроенный перевод " + file + " не загружается"});
     }
-    QCoreApplication::installTranslator(translation);
+    PendingTranslation() = FromUtf8(file);
 }
 
-// The program's icon on every window it opens, the error box's too: the application's icon is
-// the one a window without an icon of its own shows in its title bar, the task bar and the
-// window switcher.
-void SetProgramIcon(const Program& program) {
-    if (program.icon.empty()) {
+// Screen readers read the names of the controls' actions, which are the toolkit's texts.
+void UseTranslationForScreenReaders(bool active) {
+    if (!active) {
         return;
     }
-    QIcon icon;
-    for (const char* file : program.icon) {
-        const QString path = QString::fromUtf8(file);
-        const QSize size = QImage(path).size();
-        if (size.isEmpty()) {
-            throw RuntimeError(
-                {.english = "the built-in icon " + std::string(file) + " cannot be loaded",
-                 .russian = "встроенный значок " + std::string(file) + " не загружается"});
-        }
-        icon.addFile(path, size);
+    try {
+        UseToolkitTranslation();
+    } catch (const std::exception& failure) {
+        ReportError(failure);
     }
-    QApplication::setWindowIcon(icon);
 }
+
+class ScreenReaderWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        UseTranslationForScreenReaders(active);
+    }
+};
 
 }  // namespace
 
 const std::string& ProgramName() {
     return TheProgram().name;
+}
+
+void UseToolkitTranslation() {
+    const QString file = std::exchange(PendingTranslation(), QString());
+    if (file.isEmpty()) {
+        return;
+    }
+    auto* translation = new QTranslator(QCoreApplication::instance());
+    if (!translation->load(file)) {
+        delete translation;
+        throw RuntimeError(
+            {.english = "the built-in translation " + file.toStdString() + " cannot be loaded",
+             .russian = "встроенный перевод " + file.toStdString() + " не загружается"});
+    }
+    QCoreApplication::installTranslator(translation);
 }
 
 void Prepare(const Program& program) {
@@ -104,8 +124,16 @@ void Runtime::Prepare(const Program& program) {
     }
     UseRuntimeStyle();
     LoadBuiltInFonts(program);
-    LoadToolkitTranslation(program);
-    SetProgramIcon(program);
+    // Every window sets its own font; the application's is the same one, so that the desktop's
+    // default face is never looked up (a tenth of the start-up) nor loaded.
+    QApplication::setFont(ToQFont(DefaultWindowFont()));
+    FindToolkitTranslation(program);
+    static ScreenReaderWatch screenReaders;
+    QAccessible::installActivationObserver(&screenReaders);
+    UseTranslationForScreenReaders(QAccessible::isActive());
+    if (!program.iconFolder.empty()) {
+        LoadProgramIcon(program.iconFolder);
+    }
     InstallInputRules();
     InstallPictureAccessibility();
     InstallAnnouncedLabelAccessibility();
@@ -134,9 +162,15 @@ Font DefaultWindowFont() {
 
 std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
     const ProgramTexts& program = TheProgram();
+    try {
+        UseToolkitTranslation();
+    } catch (const RuntimeError&) {
+        // The report goes on in the toolkit's English buttons.
+    }
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program.errorCaption),
                                              FromUtf8(program.errorLead) + '\n' + FromUtf8(what),
                                              QMessageBox::Ok);
+    box->setWindowIcon(ProgramIcon());
     box->setPalette(LightPalette());
     box->setFont(ToQFont(DefaultWindowFont()));
     return box;

@@ -68,6 +68,9 @@ void LoadBuiltInFonts(const Program& program);
 void UseRuntimeStyle();
 // The runtime's own colours: the light palette of that style, whatever the desktop's scheme.
 QPalette LightPalette();
+// Installs the toolkit's translation, the first time it is called: before the toolkit shows
+// texts of its own. Throws RuntimeError when the built-in translation cannot be read.
+void UseToolkitTranslation();
 // The application-wide input rules: Enter presses a focused button, a held key presses it only
 // once, a double click never reaches a window other than the one its first click went to, and
 // input still queued for a hidden window is dropped.

@@ -12,6 +12,7 @@
 
 #include "announced_label.h"
 #include "picture_frame.h"
+#include "program_icon.h"
 #include "runtime.h"
 #include "units.h"
 
@@ -30,6 +31,11 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
+        try {
+            UseToolkitTranslation();
+        } catch (const std::exception& failure) {
+            ReportError(failure);
+        }
         QMenu* menu = createStandardContextMenu();
         menu->setFont(font());
         menu->setPalette(LightPalette());
@@ -206,6 +212,7 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         previous = widget;
     }
     firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
+    GiveIconAfterFirstPaint(*this);
 }
 
 QWidget& Window::Control(std::string_view name) const {
