@@ -118,10 +118,13 @@ windows-bench: setup-windows
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON $(CMAKE_FLAGS)
 	@cmake --build $(WINDOWS_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
 
-# The installer (NSIS) and the zip of the program alone, in $(WINDOWS_BUILD).
+# The installer (NSIS), the Windows Installer package (MSI) and the zip of the program alone, in
+# $(WINDOWS_BUILD), each named with the package version.
 package-windows: windows
-	@cmake --build $(WINDOWS_BUILD) --target windows_installer windows_zip
-	@ls -l $(WINDOWS_BUILD)/mechanics-test-*-setup.exe $(WINDOWS_BUILD)/mechanics-test-*-windows.zip
+	@cmake --build $(WINDOWS_BUILD) --target windows_installer windows_msi windows_zip
+	@version=$$(cmake -DSOURCE_DIR=. -P packaging/version.cmake) && \
+	  ls -l $(WINDOWS_BUILD)/mechanics-test-$$version-setup.exe \
+	    $(WINDOWS_BUILD)/mechanics-test-$$version.msi $(WINDOWS_BUILD)/mechanics-test-$$version-windows.zip
 
 # The unit and screen tests cross-built, each run under Wine by ctest.
 windows-tests: qt-windows
@@ -131,8 +134,10 @@ windows-tests: qt-windows
 	@cmake --build $(WINDOWS_TESTS) --parallel $(JOBS)
 
 # Everything under Wine on a private X server: the unit and screen tests, the student's walk
-# against the .exe, and the installer installed and removed silently.
+# against the .exe, the packages' versions and the program's manifest, and the installer and
+# the MSI installed, upgraded and removed silently.
 test-windows: package-windows windows-tests
+	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
 
 clean:

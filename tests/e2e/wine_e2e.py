@@ -4,9 +4,15 @@
 are X windows, so their captions and sizes are seen from outside and the student uses them
 through real X input (xdotool). Wine offers no accessibility tree: the controls are found from
 the screens' layout, and the count is read off the screen (tesseract, digits only). The
-installer is run silently, the installed program started, and the uninstaller run silently.
+installer is run silently and page by page as an administrator clicks through it, the MSI
+installed, upgraded and removed silently with msiexec, and the installed program started.
 
-    wine_e2e.py --program mechanics-test.exe --installer mechanics-test-1.0.0-setup.exe
+    wine_e2e.py --program mechanics-test.exe --version <package version>
+                --installer mechanics-test-<version>-setup.exe --msi mechanics-test-<version>.msi
+                --newer-msi <an MSI of the same program one build above>
+
+INSTALLER_PAGES=<folder> keeps a screenshot of each page of the installer and the uninstaller
+there (PNG).
 
 WINEPREFIX names the Wine folder to use (tools/windows/test-windows makes one). WINE_E2E_ALL=1
 also runs the two scenarios where Wine hands input over otherwise than Windows does (a double
@@ -15,21 +21,27 @@ click with time between its clicks, a held key), which the Linux desktops run al
 import argparse
 import contextlib
 import os
+import re
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktops import XDesktop  # noqa: E402
+from desktops import XDesktop, to_rgb  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
 from walk import KEY, WALKS, Walking, caption  # noqa: E402
 
-from Xlib import X  # noqa: E402
+from Xlib import X, Xatom  # noqa: E402
 
-PROGRAM = None
-INSTALLER = None
+PROGRAM = INSTALLER = MSI = NEWER_MSI = VERSION = None
+PRODUCT = "Тест по механике"
+VENDOR = "Mechanics test developers"
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+INSTALLED_PROGRAM = r"C:\Program Files\mechanics-test\mechanics-test.exe"
 TWIPS_PER_PIXEL = 15
 
 # The screens' client areas and the places of their button and result label, in twips.
@@ -239,6 +251,65 @@ class WineStudent:
         self.stderr.close()
 
 
+def write_png(path, width, height, rgb):
+    """RGB bytes as a PNG file."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    rows = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+    with open(path, "wb") as png:
+        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
+                                                                    0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def windows_folders(env):
+    """drive_c, and there the folder the program installs into and the Start menus' program
+    folders: all users' and the user's."""
+    prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    drive_c = os.path.join(prefix, "drive_c")
+    folder = os.path.join(drive_c, "Program Files", "mechanics-test")
+    user = subprocess.run(["wine", "cmd", "/c", "echo", "%USERNAME%"], env=env, check=True,
+                          capture_output=True, text=True, timeout=PATIENCE).stdout.strip()
+    menus = [os.path.join(drive_c, "ProgramData", "Microsoft", "Windows", "Start Menu",
+                          "Programs"),
+             os.path.join(drive_c, "users", user, "AppData", "Roaming", "Microsoft", "Windows",
+                          "Start Menu", "Programs")]
+    return drive_c, folder, menus
+
+
+def uninstall_entries(env):
+    """The entries of Windows' list of installed programs that are this program (by their
+    DisplayName), as {key: {value name: text}} of their text values. Read from `reg export`,
+    which writes UTF-16, as `reg query` cannot write Russian to a pipe."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "uninstall.reg")
+        subprocess.run(["wine", "reg", "export", UNINSTALL, path, "/y"], env=env, check=True,
+                       capture_output=True, timeout=PATIENCE)
+        with open(path, encoding="utf-16") as exported:
+            lines = exported.read().splitlines()
+    entries, key = {}, None
+    text = r'"((?:[^"\\]|\\.)*)"'
+    for line in lines:
+        if line.startswith("[") and line.endswith("]"):
+            key = entries.setdefault(line[1:-1].rsplit("\\", 1)[-1], {})
+        elif key is not None and (value := re.fullmatch(f"{text}={text}", line)):
+            name, data = (re.sub(r"\\(.)", r"\1", part) for part in value.groups())
+            key[name] = data
+    return {name: values for name, values in entries.items()
+            if values.get("DisplayName") == PRODUCT}
+
+
+def msi_property(msi, name):
+    """One value of an MSI's Property table (msiinfo, msitools)."""
+    table = subprocess.run(["msiinfo", "export", msi, "Property"], check=True,
+                           capture_output=True, text=True).stdout
+    for line in table.splitlines():
+        if line.startswith(name + "\t"):
+            return line.split("\t", 1)[1]
+    raise AssertionError(f"no {name} in {msi}")
+
+
 def black_and_white(width, height, bgrx, darkest_white=128, scale=2, frame=16):
     """The picture made black and white (what is darker than `darkest_white` black),
     `scale` times as large and framed in white: what tesseract reads best. Returns it as a
@@ -420,12 +491,10 @@ class WineEndToEnd(Walking, unittest.TestCase):
 
     def test_installer_installs_and_uninstalls_silently(self):
         env = wine_env(self.server.display_name)
-        prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
-        drive_c = os.path.join(prefix, "drive_c")
-        folder = os.path.join(drive_c, "Program Files", "mechanics-test")
-        entry = os.path.join(drive_c, "ProgramData", "Microsoft", "Windows", "Start Menu",
-                             "Programs", "Тест по механике.lnk")
-        key = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\mechanics-test"
+        _, folder, menus = windows_folders(env)
+        entry = os.path.join(menus[0], PRODUCT + ".lnk")
+        key = UNINSTALL + r"\mechanics-test"
+        self.assertEqual(os.path.basename(INSTALLER), f"mechanics-test-{VERSION}-setup.exe")
 
         def registered():
             query = subprocess.run(["wine", "reg", "query", key, "/v", "QuietUninstallString"],
@@ -439,8 +508,11 @@ class WineEndToEnd(Walking, unittest.TestCase):
             self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
         self.assertTrue(os.path.isfile(entry), "no Start-menu entry")
         self.assertTrue(registered(), "no uninstaller registered")
+        entries = uninstall_entries(env)
+        self.assertEqual(list(entries), ["mechanics-test"])
+        self.assertEqual(entries["mechanics-test"]["DisplayVersion"], VERSION)
 
-        with self.start(program=r"C:\Program Files\mechanics-test\mechanics-test.exe") as student:
+        with self.start(program=INSTALLED_PROGRAM) as student:
             student.close_window(caption(1))
             self.assertEqual(student.wait_exit(PATIENCE), 0)
 
@@ -451,14 +523,206 @@ class WineEndToEnd(Walking, unittest.TestCase):
                  what="the uninstaller to remove the program and its Start-menu entry")
         self.assertFalse(registered(), "the uninstaller is still registered")
 
+    def test_msi_installs_upgrades_and_uninstalls_silently(self):
+        """What Group Policy and deployment tools do with the MSI: install it for every user,
+        install it again (nothing changes), install a newer build over it (the newer replaces
+        it: one entry in the list of programs, the new version), refuse the older one over the
+        newer, and remove it, leaving nothing behind."""
+        env = wine_env(self.server.display_name)
+        drive_c, folder, menus = windows_folders(env)
+        older = msi_property(MSI, "ProductCode"), msi_property(MSI, "ProductVersion")
+        newer = msi_property(NEWER_MSI, "ProductCode"), msi_property(NEWER_MSI, "ProductVersion")
+        self.assertEqual(os.path.basename(MSI), f"mechanics-test-{VERSION}.msi")
+        self.assertNotEqual(older[0], newer[0])
+
+        def msiexec(action, package):
+            return subprocess.run(["wine", "msiexec", action, package, "/qn"], env=env,
+                                  timeout=PATIENCE).returncode
+
+        def start_menu_entries():
+            # Windows puts a per-machine package's shortcut into all users' menu; Wine's
+            # Windows Installer puts it into the installing user's.
+            return [path for path in (os.path.join(menu, PRODUCT + ".lnk") for menu in menus)
+                    if os.path.isfile(path)]
+
+        def installed_as(product):
+            code, version = product
+            entries = uninstall_entries(env)
+            self.assertEqual(list(entries), [code], "one entry in the list of programs")
+            self.assertEqual(entries[code]["DisplayVersion"], version)
+            self.assertEqual(entries[code]["Publisher"], VENDOR)
+            self.assertEqual(entries[code]["Contact"], VENDOR)
+            self.assertEqual(entries[code]["InstallLocation"],
+                             "C:\\Program Files\\mechanics-test\\")
+            for path in ("mechanics-test.exe", os.path.join("licences", "mechanics-test GPL-3.txt")):
+                self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
+            self.assertEqual(len(start_menu_entries()), 1, "no Start-menu entry")
+
+        self.assertFalse(os.path.exists(folder), "installed before the MSI ran")
+        self.assertEqual(uninstall_entries(env), {})
+        # The tests after this one find the program not installed, whatever failed.
+        self.addCleanup(lambda: [msiexec("/x", package) for package in (NEWER_MSI, MSI)])
+        self.assertEqual(msiexec("/i", MSI), 0)
+        installed_as(older)
+        self.assertEqual(msiexec("/i", MSI), 0)
+        installed_as(older)
+        with self.start(program=INSTALLED_PROGRAM) as student:
+            student.close_window(caption(1))
+            self.assertEqual(student.wait_exit(PATIENCE), 0)
+
+        self.assertEqual(msiexec("/i", NEWER_MSI), 0)
+        installed_as(newer)
+        self.assertNotEqual(msiexec("/i", MSI), 0, "an older MSI replaced a newer one")
+        installed_as(newer)
+
+        self.assertEqual(msiexec("/x", NEWER_MSI), 0)
+        self.assertFalse(os.path.exists(folder), "the program's folder is left")
+        self.assertEqual(start_menu_entries(), [])
+        self.assertEqual(uninstall_entries(env), {})
+        for code, _ in (older, newer):
+            self.assertFalse(os.path.exists(os.path.join(drive_c, "windows", "Installer", code)),
+                             f"Windows Installer keeps {code}")
+
+
+class InstallerPages(unittest.TestCase):
+    """The installer and the uninstaller clicked through page by page under a window manager
+    (openbox, which draws the captions): each page's caption reads as Russian, the name set in
+    its case, and Enter, the default button, goes on to the next."""
+
+    SETUP = "Установка программы «Тест по механике»"
+    REMOVAL = "Удаление программы «Тест по механике»"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XDesktop(manager="openbox")
+        cls.env = wine_env(cls.server.display_name)
+        cls.name_atom = cls.server.x.intern_atom("_NET_WM_NAME")
+        cls.utf8 = cls.server.x.intern_atom("UTF8_STRING")
+        cls.pages = os.environ.get("INSTALLER_PAGES")
+        if cls.pages:
+            os.makedirs(cls.pages, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=cls.env, stderr=subprocess.DEVNULL)
+        cls.server.stop()
+
+    def captions(self):
+        """(caption, frame, window) of every window shown, but the manager's own: the frame
+        is the root's child that holds the window."""
+        root = self.server.root
+        check = root.get_full_property(self.server.x.intern_atom("_NET_SUPPORTING_WM_CHECK"),
+                                       Xatom.WINDOW)
+        managers = set(check.value) if check else set()
+        shown = []
+        for frame in root.query_tree().children:
+            try:
+                if frame.id in managers or frame.get_attributes().map_state != X.IsViewable:
+                    continue
+                for window in [frame] + list(frame.query_tree().children):
+                    name = window.get_full_property(self.name_atom, self.utf8)
+                    if name is not None and name.value:
+                        shown.append((name.value.decode("utf-8"), frame, window))
+                        break
+            except Exception:  # the window went away meanwhile
+                continue
+        return shown
+
+    def page(self, caption, picture):
+        """Waits for the page with that caption, alone on the screen, drawn and with the
+        keyboard (a window that another process opens, as the uninstaller's copy does, may
+        open behind the focus: the manager is asked to give it the keyboard, as a click on it
+        would); keeps its screenshot, frame and all, if asked."""
+        def shown():
+            found = self.captions()
+            return found if [name for name, _, _ in found] == [caption] else None
+        try:
+            _, frame, window = wait_for(shown, what=f"the page {caption!r}")[0]
+        except AssertionError as failure:
+            shown_now = [name for name, _, _ in self.captions()]
+            raise AssertionError(f"{failure}; shown: {shown_now}") from None
+        active = self.server.x.intern_atom("_NET_ACTIVE_WINDOW")
+
+        def has_keyboard():
+            now = self.server.root.get_full_property(active, Xatom.WINDOW)
+            return now is not None and window.id in now.value
+        if not has_keyboard():
+            subprocess.run(["xdotool", "windowactivate", str(window.id)], env=self.env,
+                           check=True)
+            wait_for(has_keyboard, what=f"the page {caption!r} to have the keyboard")
+        geometry = frame.get_geometry()
+
+        def body_drawn(bgrx):
+            # Every page has text above its buttons, in the page's own part of the window, and
+            # its first line at the top beside the icon: the buttons and the frame are drawn
+            # before them, and the page's controls one by one. Dark pixels in both places, the
+            # frame's sides and the caption's bar left out, say that it is drawn.
+            width, height = geometry.width, geometry.height
+
+            def dark(top, bottom, left):
+                return sum(1 for y in range(top, bottom) for x in range(left, width - 5)
+                           if sum(bgrx[4 * (y * width + x):4 * (y * width + x) + 3]) < 300)
+            return dark(25, 80, 50) > 50 and dark(25, height - 45, 5) > 200
+
+        def steady():
+            looks = [frame.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
+                                     0xffffffff).data for _ in range(2)]
+            return looks[0] if looks[0] == looks[1] and body_drawn(looks[0]) else None
+        image = wait_for(steady, what=f"the page {caption!r} drawn")
+        if self.pages:
+            write_png(os.path.join(self.pages, picture), geometry.width, geometry.height,
+                      to_rgb(image))
+
+    def test_every_page_reads_as_russian(self):
+        folder = windows_folders(self.env)[1]
+        self.assertFalse(os.path.exists(folder), "installed before the installer ran")
+
+        def removed_whatever_failed():
+            # The tests after this one find the program not installed.
+            uninstaller = os.path.join(folder, "uninstall.exe")
+            if os.path.exists(uninstaller):
+                subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+                subprocess.run(["wine", uninstaller, "/S"], env=self.env, timeout=PATIENCE)
+                wait_for(lambda: not os.path.exists(folder), what="the program removed")
+        self.addCleanup(removed_whatever_failed)
+        setup = subprocess.Popen(["wine", INSTALLER], env=self.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            self.page(f"{self.SETUP}: Лицензионное соглашение", "1-licence.png")
+            self.server.key("Return")
+            self.page(f"{self.SETUP}: Папка установки", "2-folder.png")
+            self.server.key("Return")
+            self.page(f"{self.SETUP}: Операция завершена", "3-installed.png")
+            self.server.key("Return")
+            self.assertEqual(setup.wait(PATIENCE), 0)
+        finally:
+            if setup.poll() is None:
+                setup.kill()
+        self.assertTrue(os.path.isfile(os.path.join(folder, "mechanics-test.exe")))
+
+        # The uninstaller copies itself away, starts the copy and returns at once.
+        subprocess.run(["wine", os.path.join(folder, "uninstall.exe")], env=self.env,
+                       check=True, timeout=PATIENCE)
+        self.page(f"{self.REMOVAL}: Подтверждение", "4-removal.png")
+        self.server.key("Return")
+        self.page(f"{self.REMOVAL}: Операция завершена", "5-removed.png")
+        self.server.key("Return")
+        wait_for(lambda: not self.captions() and not os.path.exists(folder),
+                 what="the uninstaller to close, the program removed")
+
 
 def main():
-    global PROGRAM, INSTALLER
+    global PROGRAM, INSTALLER, MSI, NEWER_MSI, VERSION
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--version", required=True)
     parser.add_argument("--installer", required=True)
+    parser.add_argument("--msi", required=True)
+    parser.add_argument("--newer-msi", required=True)
     args, rest = parser.parse_known_args()
     PROGRAM, INSTALLER = os.path.abspath(args.program), os.path.abspath(args.installer)
+    MSI, NEWER_MSI = os.path.abspath(args.msi), os.path.abspath(args.newer_msi)
+    VERSION = args.version
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 

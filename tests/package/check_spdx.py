@@ -2,16 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Every source file of the tree names its licence in an SPDX line at its top: the first line,
 or the second after a '#!' line or an XML declaration. Source files are the C++ files, the CMake
-files, the scripts (a '#!' first line, Python, the Makefile), the templates (.in) and the SVG
-drawings. Files are those git tracks or would track (untracked, not ignored); outside git, every
-file but the build folders'. Prints the files without one and exits 1 if there is any."""
+files, the scripts (a '#!' first line, Python, the Makefile, the installer's .nsi), the templates
+(.in) and the SVG drawings. Files are those git tracks or would track (untracked, not ignored);
+outside git, every file but the build folders'. Prints the files without one and exits 1 if there is any."""
 
 import os
 import subprocess
 import sys
 
 LINE = "SPDX-License-Identifier: GPL-3.0-or-later"
-EXTENSIONS = (".cpp", ".h", ".cmake", ".py", ".in", ".svg")
+EXTENSIONS = (".cpp", ".h", ".cmake", ".py", ".in", ".svg", ".nsi")
 NAMES = ("CMakeLists.txt", "Makefile")
 
 

@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The package's version moves: on a small git history made here with the tree's
 packaging/version.cmake, each build from a later commit gets a version that dpkg sorts above
-every earlier one's, a raised project version sorts above all builds of the one before, and
-a tree without its history falls back to the plain project version."""
+every earlier one's, and a Windows Installer version (three numbers) above every earlier one's;
+a raised project version sorts above all builds of the one before, and a tree without its
+history falls back to the plain project version. The Windows Installer form refuses what it
+cannot hold."""
 
 import os
 import re
@@ -24,11 +26,16 @@ def git(tree, *args):
                           text=True, env=ENV).stdout.strip()
 
 
-def version_of(tree):
+def version_of(tree, form=None):
     result = subprocess.run(
-        ["cmake", f"-DSOURCE_DIR={tree}", "-P", os.path.join(tree, "packaging", "version.cmake")],
+        ["cmake", f"-DSOURCE_DIR={tree}", *([f"-DFORM={form}"] if form else []),
+         "-P", os.path.join(tree, "packaging", "version.cmake")],
         check=True, capture_output=True, text=True)
     return result.stdout.strip()
+
+
+def msi_numbers(version):
+    return tuple(int(number) for number in version.split("."))
 
 
 def sorts_above(newer, older):
@@ -59,23 +66,60 @@ class MovingVersion(unittest.TestCase):
     def test_each_later_build_sorts_above_the_one_before(self):
         self.set_version("1.0.0")
         seen = [version_of(self.tree)]
+        msi = [version_of(self.tree, "msi")]
         self.assertEqual(seen[0], "1.0.0")
+        self.assertEqual(msi[0], "1.0.0")
         # Past nine and ninety-nine commits, where a count compared as text would go wrong.
         for n in range(1, 101):
             self.commit(f"change {n}")
             if n in (1, 2, 9, 10, 11, 99, 100):
                 head = git(self.tree, "rev-parse", "--short=10", "HEAD")
                 seen.append(version_of(self.tree))
+                msi.append(version_of(self.tree, "msi"))
                 self.assertEqual(seen[-1], f"1.0.0+git{n}.{head}")
+                self.assertEqual(msi[-1], f"1.0.{n}")
+        self.set_version("1.0.1")
+        seen.append(version_of(self.tree))
+        msi.append(version_of(self.tree, "msi"))
+        self.assertEqual((seen[-1], msi[-1]), ("1.0.1", "1.0.1000"))
         self.set_version("1.1.0")
         seen.append(version_of(self.tree))
-        self.assertEqual(seen[-1], "1.1.0")
+        msi.append(version_of(self.tree, "msi"))
+        self.assertEqual((seen[-1], msi[-1]), ("1.1.0", "1.1.0"))
         self.commit("after the release")
         seen.append(version_of(self.tree))
+        msi.append(version_of(self.tree, "msi"))
         self.assertRegex(seen[-1], r"^1\.1\.0\+git1\.[0-9a-f]{10}$")
+        self.assertEqual(msi[-1], "1.1.1")
         for older, newer in zip(seen, seen[1:]):
             with self.subTest(older=older, newer=newer):
                 self.assertTrue(sorts_above(newer, older))
+        for older, newer in zip(msi, msi[1:]):
+            with self.subTest(older=older, newer=newer):
+                self.assertGreater(msi_numbers(newer), msi_numbers(older))
+
+    def test_windows_installer_form_within_its_limits(self):
+        """Each of major.minor.build within 255.255.65535, and a commit count that would run
+        into the next patch's numbers refused."""
+        cases = [("1.0.0", 0, "1.0.0"), ("1.0.0", 999, "1.0.999"), ("1.0.1", 0, "1.0.1000"),
+                 ("2.3.4", 5, "2.3.4005"), ("255.255.65", 535, "255.255.65535"),
+                 ("1.0.0", 1000, ""), ("1.0.65", 536, ""), ("1.0.66", 0, ""),
+                 ("256.0.0", 0, ""), ("1.256.0", 0, "")]
+        script = os.path.join(self.tree, "forms.cmake")
+        with open(script, "w") as cmake:
+            cmake.write(f'include("{os.path.join(SOURCE, "packaging", "version.cmake")}")\n')
+            for base, commits, _ in cases:
+                cmake.write(f'mechanics_msi_version({base} {commits} form)\n'
+                            'message("[${form}] ${MECHANICS_MSI_VERSION_PROBLEM}")\n')
+        said = subprocess.run(["cmake", "-P", script], check=True, capture_output=True,
+                              text=True).stderr.splitlines()
+        self.assertEqual(len(said), len(cases))
+        for (base, commits, expected), line in zip(cases, said):
+            with self.subTest(base=base, commits=commits):
+                form, problem = re.fullmatch(r"\[(.*)\] ?(.*)", line).groups()
+                self.assertEqual(form, expected)
+                # A refusal says why; a form has nothing to say.
+                self.assertEqual(problem == "", expected != "", problem)
 
     def test_a_merge_sorts_above_both_of_its_sides(self):
         self.set_version("2.0.0")

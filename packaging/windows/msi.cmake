@@ -1,0 +1,109 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Makes the Windows Installer package from mechanics-test.wxs.in with Debian's wixl and msibuild
+# (msitools). Run at build time:
+#   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<mechanics-test.wxs.in> -DOUT=<package>
+#         -DSTAGE=<folder> -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
+#         -DPROGRAM=<the .exe> -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
+# VERSION is the Windows Installer form of the program's version (version.cmake); STAGE a folder
+# of the build's own, made anew, where the package is put together.
+foreach(var WIXL MSIBUILD WXS OUT STAGE VERSION PRODUCT VENDOR PROGRAM ICON LICENCES_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "msi.cmake: ${var} is not set")
+  endif()
+endforeach()
+if(NOT VERSION MATCHES "^[0-9]+[.][0-9]+[.][0-9]+$")
+  message(FATAL_ERROR "msi.cmake: VERSION ${VERSION} is not of the form major.minor.build")
+endif()
+
+# Never to change: every package of the program, old and new, has this upgrade code, by which a
+# newer one finds and replaces an older one.
+set(UPGRADE_CODE 8E81D904-F3BC-4CAF-8F92-9F88A61660CD)
+# The other identifiers are made from it by name (SHA-1 UUIDs), so that the same input always
+# gives the same identifiers: one product code for each version, and for each installed file one
+# component identifier that stays from version to version, as Windows Installer asks.
+function(uuid name result)
+  string(UUID id NAMESPACE ${UPGRADE_CODE} NAME "${name}" TYPE SHA1 UPPER)
+  set(${result} ${id} PARENT_SCOPE)
+endfunction()
+uuid("product ${VERSION}" PRODUCT_CODE)
+uuid("component mechanics-test.exe" PROGRAM_COMPONENT)
+
+# wixl takes its files by paths relative to where it runs, and no text but ASCII on its command
+# line: the package's files and its description are put together in a folder of their own.
+set(stage ${STAGE})
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage})
+file(COPY_FILE ${PROGRAM} ${stage}/mechanics-test.exe)
+file(COPY_FILE ${ICON} ${stage}/mechanics-test.ico)
+file(COPY ${LICENCES_DIR}/ DESTINATION ${stage}/licences)
+configure_file(${WXS} ${stage}/mechanics-test.wxs @ONLY)
+
+# The licences folder as it is: a component for each of its files, LICENCE<n>.TXT its short name.
+file(GLOB licences RELATIVE ${stage}/licences ${stage}/licences/*)
+list(SORT licences)
+if(licences STREQUAL "")
+  message(FATAL_ERROR "msi.cmake: no licences in ${LICENCES_DIR}")
+endif()
+set(components "")
+set(refs "")
+set(n 0)
+foreach(name IN LISTS licences)
+  if(IS_DIRECTORY ${stage}/licences/${name})
+    message(FATAL_ERROR "msi.cmake: the licences folder holds files only, not ${name}")
+  endif()
+  math(EXPR n "${n} + 1")
+  uuid("component licences/${name}" guid)
+  string(APPEND components
+    "      <Component Id=\"Licence${n}\" Guid=\"${guid}\" Win64=\"yes\">\n"
+    "        <File Id=\"Licence${n}\" Name=\"LICENCE${n}.TXT|${name}\"\n"
+    "              Source=\"licences/${name}\" KeyPath=\"yes\"/>\n"
+    "      </Component>\n")
+  string(APPEND refs "      <ComponentRef Id=\"Licence${n}\"/>\n")
+endforeach()
+file(WRITE ${stage}/licences.wxs "<?xml version=\"1.0\" encoding=\"utf-8\"?>
+<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">
+  <Fragment>
+    <DirectoryRef Id=\"LICENCES\">
+${components}    </DirectoryRef>
+    <ComponentGroup Id=\"Licences\">
+${refs}    </ComponentGroup>
+  </Fragment>
+</Wix>
+")
+
+# The package's texts are Russian, in Windows' Cyrillic code page 1251. msitools convert them to
+# the code page of the language WINDOWS_LANGUAGE names, but leave the database's own code page
+# unset (the reading computer's then); _ForceCodepage sets it, and the summary its template's
+# language, which wixl leaves English. wixl also makes every custom action a deferred one and
+# puts it at the end, whatever the source says: the one that sets a property is made an
+# immediate one (type 51) right after CostFinalize (1000), where the folders are known.
+set(ENV{WINDOWS_LANGUAGE} ru)
+file(WRITE ${stage}/_ForceCodepage.idt "\r\n\r\n1251\t_ForceCodepage\r\n")
+file(REMOVE ${OUT})
+# wixl notes "unimplemented" for every plain (not advertised) shortcut, though it writes the
+# shortcut in full: that note is left out of what it says.
+execute_process(COMMAND ${WIXL} --arch x64 -o ${OUT} mechanics-test.wxs licences.wxs
+                WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed ERROR_VARIABLE said)
+string(REGEX REPLACE "[^\n]*: unimplemented\n" "" said "${said}")
+string(STRIP "${said}" said)
+if(said)
+  message("${said}")
+endif()
+if(NOT failed)
+  execute_process(COMMAND ${MSIBUILD} ${OUT} -i _ForceCodepage.idt
+                  WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
+endif()
+if(NOT failed)
+  execute_process(COMMAND ${MSIBUILD} ${OUT} -s "${PRODUCT} ${VERSION}" "${VENDOR}" "x64;1049"
+                  RESULT_VARIABLE failed)
+endif()
+if(NOT failed)
+  execute_process(COMMAND ${MSIBUILD} ${OUT}
+    -q "UPDATE `CustomAction` SET `Type` = 51 WHERE `Action` = 'SetInstallLocation'"
+    -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 1001 WHERE `Action` = 'SetInstallLocation'"
+    RESULT_VARIABLE failed)
+endif()
+if(failed)
+  file(REMOVE ${OUT})
+  message(FATAL_ERROR "msi.cmake: making ${OUT} failed")
+endif()

@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The Windows packages as built, read from outside on Debian: the installer, the MSI and the zip
+are named with the tree's package version, and the program's version resource, the
+installer's, the MSI's ProductVersion and its ProductCode all come from that one version; the
+MSI installs for every user into Program Files\\mechanics-test with its licences and Start-menu
+entry, under the upgrade code that never changes; the program carries its application manifest.
+
+    check_windows_packages.py --build build-windows --source .
+
+The MSI's tables are read with msiinfo and its files with msiextract (msitools), the resources
+of the .exe files with wrestool (icoutils)."""
+
+import argparse
+import glob
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+import zipfile
+
+BUILD = SOURCE = None
+PRODUCT = "Тест по механике"
+VENDOR = "Mechanics test developers"
+# The one that every package of the program has had and will have.
+UPGRADE_CODE = "{8E81D904-F3BC-4CAF-8F92-9F88A61660CD}"
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+
+
+def tree_version(form=None):
+    command = ["cmake", f"-DSOURCE_DIR={SOURCE}"]
+    if form:
+        command.append(f"-DFORM={form}")
+    command += ["-P", os.path.join(SOURCE, "packaging", "version.cmake")]
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def four_numbers(version):
+    """The numbers Windows compares: 1.0.0+git38.<commit> is 1.0.0.38, a release 1.0.0.0."""
+    match = re.fullmatch(r"(\d+\.\d+\.\d+)(?:\+git(\d+)\.[0-9a-f]+)?", version)
+    return f"{match.group(1)}.{match.group(2) or 0}"
+
+
+def resource(exe, kind):
+    """The first resource of that type in a Windows program, as bytes."""
+    data = subprocess.run(["wrestool", "-x", "--raw", "-t", str(kind), exe], check=True,
+                          capture_output=True).stdout
+    if not data:
+        raise AssertionError(f"{os.path.basename(exe)} has no resource of type {kind}")
+    return data
+
+
+def version_info(data):
+    """A version resource (VS_VERSIONINFO) read: the fixed file and product versions as
+    dotted text, and every string of its string tables."""
+    strings = {}
+    fixed = {}
+
+    def node(at):
+        length, value_length, kind = (int.from_bytes(data[at + i:at + i + 2], "little")
+                                      for i in (0, 2, 4))
+        end_of_key = at + 6
+        while data[end_of_key:end_of_key + 2] != b"\0\0":
+            end_of_key += 2
+            if end_of_key >= len(data):
+                raise AssertionError("a version resource cut short")
+        key = data[at + 6:end_of_key].decode("utf-16-le")
+        value_at = (end_of_key + 2 + 3) & ~3
+        value_size = value_length * 2 if kind == 1 else value_length
+        value = data[value_at:value_at + value_size]
+        if key == "VS_VERSION_INFO":
+            assert int.from_bytes(value[0:4], "little") == 0xFEEF04BD, "no VS_FIXEDFILEINFO"
+            numbers = [int.from_bytes(value[i:i + 4], "little") for i in range(8, 24, 4)]
+            for name, (high, low) in (("file", numbers[0:2]), ("product", numbers[2:4])):
+                fixed[name] = f"{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}"
+        elif kind == 1 and value_length:
+            strings[key] = value.decode("utf-16-le").rstrip("\0")
+        child = (value_at + value_size + 3) & ~3
+        while child < at + length:
+            child = (child + node(child) + 3) & ~3
+        return length
+
+    node(0)
+    return fixed, strings
+
+
+def long_name(name):
+    """The long name of a Windows Installer "short|long" file or folder name."""
+    return name.split("|")[-1]
+
+
+def msi_table(msi, table):
+    """The rows of one table of an MSI as dictionaries by column."""
+    text = subprocess.run(["msiinfo", "export", msi, table], check=True, capture_output=True,
+                          text=True).stdout
+    lines = text.splitlines()
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
+
+
+class Packages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.version = tree_version()
+        cls.msi_version = tree_version("msi")
+        cls.setup = os.path.join(BUILD, f"mechanics-test-{cls.version}-setup.exe")
+        cls.msi = os.path.join(BUILD, f"mechanics-test-{cls.version}.msi")
+        cls.zip = os.path.join(BUILD, f"mechanics-test-{cls.version}-windows.zip")
+        cls.program = os.path.join(BUILD, "mechanics-test.exe")
+        with open(cls.program, "rb") as program:
+            cls.program_bytes = program.read()
+
+    def test_packages_are_named_with_the_version(self):
+        for path in (self.setup, self.msi, self.zip):
+            with self.subTest(package=os.path.basename(path)):
+                self.assertTrue(os.path.isfile(path), f"{path} not built")
+
+    def test_program_and_installer_carry_the_version(self):
+        for exe in (self.program, self.setup):
+            with self.subTest(exe=os.path.basename(exe)):
+                fixed, strings = version_info(resource(exe, 16))
+                self.assertEqual(fixed["file"], four_numbers(self.version))
+                self.assertEqual(fixed["product"], four_numbers(self.version))
+                self.assertEqual(strings["ProductVersion"], self.version)
+                self.assertEqual(strings["ProductName"], PRODUCT)
+
+    def test_zip_holds_the_program_and_its_licences(self):
+        with zipfile.ZipFile(self.zip) as archive:
+            self.assertEqual(archive.read("mechanics-test.exe"), self.program_bytes)
+            licence = archive.read("licences/mechanics-test GPL-3.txt").decode("utf-8-sig")
+        self.assertEqual(licence.splitlines()[0], f"{PRODUCT} {self.version}")
+
+    def test_msi_properties(self):
+        properties = {row["Property"]: row["Value"] for row in msi_table(self.msi, "Property")}
+        self.assertEqual(properties["ProductVersion"], self.msi_version)
+        self.assertEqual(properties["UpgradeCode"], UPGRADE_CODE)
+        self.assertEqual(properties["ProductName"], PRODUCT)
+        self.assertEqual(properties["Manufacturer"], VENDOR)
+        self.assertEqual(properties["ALLUSERS"], "1")
+        self.assertEqual(properties["ARPCONTACT"], VENDOR)
+        # One product per version: a rebuild of the same version is the same product.
+        self.assertRegex(properties["ProductCode"], r"^\{[0-9A-F-]{36}\}$")
+        self.assertNotEqual(properties["ProductCode"], UPGRADE_CODE)
+        summary = subprocess.run(["msiinfo", "suminfo", self.msi], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertIn("Template: x64;1049", summary)
+
+    def test_msi_replaces_older_and_refuses_to_replace_newer(self):
+        """The major upgrade: the package finds every installed version below its own under
+        the one upgrade code and removes it, and stops where a newer one is installed."""
+        rows = msi_table(self.msi, "Upgrade")
+        older = [row for row in rows if row["VersionMax"] == self.msi_version]
+        newer = [row for row in rows if row["VersionMin"] == self.msi_version]
+        self.assertEqual(len(older), 1, rows)
+        self.assertEqual(len(newer), 1, rows)
+        for row in rows:
+            self.assertEqual(row["UpgradeCode"], UPGRADE_CODE)
+        # Attribute 2: VersionMin inclusive; 1 on its own: VersionMax exclusive.
+        self.assertEqual(older[0]["Attributes"], "1")
+        self.assertEqual(older[0]["VersionMin"], "")
+        self.assertEqual(newer[0]["Attributes"], "2")
+        sequence = {row["Action"] for row in msi_table(self.msi, "InstallExecuteSequence")}
+        self.assertLessEqual({"FindRelatedProducts", "RemoveExistingProducts"}, sequence)
+
+    def test_msi_installs_into_program_files_with_its_start_menu_entry(self):
+        directories = {row["Directory"]: row for row in msi_table(self.msi, "Directory")}
+        self.assertEqual(directories["INSTALLDIR"]["Directory_Parent"], "ProgramFiles64Folder")
+        self.assertEqual(long_name(directories["INSTALLDIR"]["DefaultDir"]), "mechanics-test")
+        self.assertEqual(directories["LICENCES"]["Directory_Parent"], "INSTALLDIR")
+        self.assertEqual(long_name(directories["LICENCES"]["DefaultDir"]), "licences")
+        shortcuts = msi_table(self.msi, "Shortcut")
+        self.assertEqual([(row["Directory_"], long_name(row["Name"])) for row in shortcuts],
+                         [("ProgramMenuFolder", PRODUCT)])
+        # A plain shortcut to the installed program, which starts in its folder.
+        self.assertEqual(shortcuts[0]["Target"], "[#Program]")
+        self.assertEqual(shortcuts[0]["WkDir"], "INSTALLDIR")
+        # Every component 64-bit (msidbComponentAttributes64bit), into the 64-bit Program Files.
+        for row in msi_table(self.msi, "Component"):
+            self.assertTrue(int(row["Attributes"]) & 256, row)
+
+    def test_msi_names_have_valid_short_forms(self):
+        """Windows Installer reads a name without "|" as a short 8.3 name; each long one has a
+        short one beside it, unique in its folder."""
+        eight_three = re.compile(r"^[A-Z0-9_~-]{1,8}(\.[A-Z0-9_~-]{1,3})?$", re.IGNORECASE)
+        names = [(row["Directory_Parent"], row["DefaultDir"])
+                 for row in msi_table(self.msi, "Directory")]
+        components = {row["Component"]: row["Directory_"]
+                      for row in msi_table(self.msi, "Component")}
+        names += [(components[row["Component_"]], row["FileName"])
+                  for row in msi_table(self.msi, "File")]
+        names += [(row["Directory_"], row["Name"]) for row in msi_table(self.msi, "Shortcut")]
+        seen = set()
+        for folder, name in names:
+            if name in (".", "SourceDir"):
+                continue
+            with self.subTest(name=name):
+                short = name.split("|")[0]
+                self.assertRegex(short, eight_three)
+                self.assertNotIn((folder, short), seen)
+                seen.add((folder, short))
+
+    def test_msi_holds_the_program_and_the_zips_licences(self):
+        with zipfile.ZipFile(self.zip) as archive:
+            licences = sorted(name.split("/", 1)[1] for name in archive.namelist()
+                              if name.startswith("licences/") and not name.endswith("/"))
+            licence_bytes = {name: archive.read("licences/" + name) for name in licences}
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run(["msiextract", "-C", folder, self.msi], check=True,
+                           capture_output=True)
+            installed = glob.glob(os.path.join(folder, "**", "mechanics-test"), recursive=True)
+            self.assertEqual(len(installed), 1, "no folder mechanics-test in the MSI")
+            root = installed[0]
+            with open(os.path.join(root, "mechanics-test.exe"), "rb") as program:
+                self.assertEqual(program.read(), self.program_bytes)
+            self.assertEqual(sorted(os.listdir(os.path.join(root, "licences"))), licences)
+            for name in licences:
+                with open(os.path.join(root, "licences", name), "rb") as licence:
+                    self.assertEqual(licence.read(), licence_bytes[name], name)
+            self.assertEqual(sorted(os.listdir(root)), ["licences", "mechanics-test.exe"])
+
+    def test_program_manifest(self):
+        manifest = ElementTree.fromstring(resource(self.program, 24))
+        ns = {"v1": "urn:schemas-microsoft-com:asm.v1",
+              "v3": "urn:schemas-microsoft-com:asm.v3",
+              "c": "urn:schemas-microsoft-com:compatibility.v1",
+              "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+              "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+              "ws2019": "http://schemas.microsoft.com/SMI/2019/WindowsSettings"}
+        self.assertEqual(manifest.tag, "{urn:schemas-microsoft-com:asm.v1}assembly")
+        identity = manifest.find("v1:assemblyIdentity", ns)
+        self.assertEqual(identity.get("version"), four_numbers(self.version))
+        self.assertEqual(identity.get("processorArchitecture"), "amd64")
+        supported = [os.get("Id").lower() for os in
+                     manifest.findall("c:compatibility/c:application/c:supportedOS", ns)]
+        self.assertIn(WINDOWS_10_AND_11, supported)
+        settings = manifest.find("v3:application/v3:windowsSettings", ns)
+        awareness = [part.strip() for part in
+                     settings.find("ws2016:dpiAwareness", ns).text.split(",")]
+        self.assertEqual(awareness[0], "PerMonitorV2")
+        self.assertEqual(settings.find("ws2005:dpiAware", ns).text.strip(), "true/pm")
+        self.assertEqual(settings.find("ws2019:activeCodePage", ns).text.strip(), "UTF-8")
+        level = manifest.find(
+            "v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", ns)
+        self.assertEqual(level.get("level"), "asInvoker")
+        self.assertEqual(level.get("uiAccess"), "false")
+
+
+def main():
+    global BUILD, SOURCE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    args, rest = parser.parse_known_args()
+    BUILD, SOURCE = os.path.abspath(args.build), os.path.abspath(args.source)
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
+
+
+if __name__ == "__main__":
+    main()
