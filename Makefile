@@ -87,10 +87,10 @@ pictures: configure
 
 screenshots: configure
 	@cmake -S . -B $(BUILD) -DMECHANICS_BUILD_TOOLS=ON >/dev/null
-	@cmake --build $(BUILD) --target screenshots mechanics-test
+	@cmake --build $(BUILD) --target screenshots mechanics-test expected_layouts
 	$(BUILD)/tools/screenshots docs/screenshots
 	/usr/bin/python3 tests/e2e/e2e.py --program $(BUILD)/mechanics-test --desktop wayland \
-	  --screenshot docs/screenshots/form1-wayland.png
+	  --layouts $(BUILD)/tests/support/expected_layouts --screenshot docs/screenshots/form1-wayland.png
 
 # Windows, cross-built here with MinGW-w64: one static .exe, its installer and zip, and their
 # tests under Wine. The static Qt is built once into a cache outside the clone

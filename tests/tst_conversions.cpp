@@ -31,6 +31,18 @@ void TestConversions::textToNumber_data() {
     QTest::newRow("one blank") << QByteArray(" ") << 0.0;
     QTest::newRow("digit") << QByteArray("3") << 3.0;
     QTest::newRow("blanks around") << QByteArray(" 3 ") << 3.0;
+    // The box starts with a blank; a student who adds one of his own before the digit.
+    QTest::newRow("two blanks before") << QByteArray("  3") << 3.0;
+    // A number pasted from a document often brings a no-break space before it too.
+    QTest::newRow("no-break space before") << QByteArray(
+                                                  "\xC2\xA0"
+                                                  "3")
+                                           << 3.0;
+    QTest::newRow("blank, no-break space, tab before") << QByteArray(" \xC2\xA0\t3") << 3.0;
+    QTest::newRow("half a no-break space before") << QByteArray(
+                                                         "\xC2"
+                                                         "3")
+                                                  << 0.0;
     QTest::newRow("tab and no-break space") << QByteArray("\t3\xC2\xA0") << 3.0;
     QTest::newRow("point zero") << QByteArray("3.0") << 3.0;
     QTest::newRow("leading zero") << QByteArray("03") << 3.0;

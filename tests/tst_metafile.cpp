@@ -165,7 +165,12 @@ void TestMetafile::validPictureReads_data() {
 
 void TestMetafile::validPictureReads() {
     QFETCH(Mutation, mutate);
-    const forms::Metafile picture = forms::ReadMetafile(mutate(ValidPicture()));
+    forms::Metafile picture;
+    try {
+        picture = forms::ReadMetafile(mutate(ValidPicture()));
+    } catch (const std::exception& error) {
+        QFAIL(error.what());
+    }
     QCOMPARE(picture.widthTwips, 240);
     QCOMPARE(picture.heightTwips, 120);
     QCOMPARE(picture.description, std::string(kDescription));
@@ -200,15 +205,49 @@ void TestMetafile::malformed_data() {
         f.resize(15);
         return f;
     }) << Kind::Truncated << 0;
+    QTest::newRow("the placeable header a byte short") << Mutation([](Bytes f) {
+        f.resize(21);
+        return f;
+    }) << Kind::Truncated << 0;
     QTest::newRow("wrong key") << Mutation([](Bytes f) {
         f[0] ^= 1;
         return f;
     }) << Kind::NotPlaceable << 0;
+    QTest::newRow("handle") << Mutation([](Bytes f) {
+        Put16(f, 4, 1);
+        FixChecksum(f);
+        return f;
+    }) << Kind::Handle << 4;
     QTest::newRow("empty bounding box") << Mutation([](Bytes f) {
         Put16(f, 10, 0);
         FixChecksum(f);
         return f;
     }) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box of no height") << Mutation([](Bytes f) {
+        Put16(f, 12, 0);
+        FixChecksum(f);
+        return f;
+    }) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box not at the left") << Mutation([](Bytes f) {
+        Put16(f, 6, 1);
+        FixChecksum(f);
+        return f;
+    }) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box not at the top") << Mutation([](Bytes f) {
+        Put16(f, 8, 1);
+        FixChecksum(f);
+        return f;
+    }) << Kind::BoundingBox << 6;
+    QTest::newRow("units per inch of a metric picture") << Mutation([](Bytes f) {
+        Put16(f, 14, 2540);
+        FixChecksum(f);
+        return f;
+    }) << Kind::UnitsPerInch << 14;
+    QTest::newRow("reserved") << Mutation([](Bytes f) {
+        Put32(f, 16, 1);
+        FixChecksum(f);
+        return f;
+    }) << Kind::Reserved << 16;
     QTest::newRow("bad checksum") << Mutation([](Bytes f) {
         f[20] ^= 1;
         return f;
@@ -217,10 +256,42 @@ void TestMetafile::malformed_data() {
         f.resize(30);
         return f;
     }) << Kind::Truncated << 22;
+    QTest::newRow("the metafile header a byte short") << Mutation([](Bytes f) {
+        f.resize(22 + 17);
+        return f;
+    }) << Kind::Truncated << 22;
     QTest::newRow("disk metafile") << Mutation([](Bytes f) {
         Put16(f, 22, 2);
         return f;
     }) << Kind::MetafileType << 22;
+    QTest::newRow("header size") << Mutation([](Bytes f) {
+        Put16(f, 24, 10);
+        return f;
+    }) << Kind::HeaderSize << 24;
+    QTest::newRow("version of the first metafiles") << Mutation([](Bytes f) {
+        Put16(f, 26, 0x0100);
+        return f;
+    }) << Kind::Version << 26;
+    QTest::newRow("a version yet to come") << Mutation([](Bytes f) {
+        Put16(f, 26, 0x0301);
+        return f;
+    }) << Kind::Version << 26;
+    QTest::newRow("header parameters") << Mutation([](Bytes f) {
+        Put16(f, 38, 1);
+        return f;
+    }) << Kind::HeaderParameters << 38;
+    QTest::newRow("the file a byte short") << Mutation([](Bytes f) {
+        f.pop_back();
+        return f;
+    }) << Kind::FileSize << 28;
+    QTest::newRow("the file a byte long") << Mutation([](Bytes f) {
+        f.push_back(0);
+        return f;
+    }) << Kind::FileSize << 28;
+    QTest::newRow("the file a word longer than declared") << Mutation([](Bytes f) {
+        f.resize(f.size() + 2);
+        return f;
+    }) << Kind::FileSize << 28;
     QTest::newRow("truncated in the records") << Mutation([](Bytes f) {
         f.resize(f.size() - 10);
         return f;
@@ -251,6 +322,10 @@ void TestMetafile::malformed_data() {
         Put32(f, 40, 0x7FFFFFFF);
         return f;
     }) << Kind::RecordSize << 40;
+    QTest::newRow("end record a word longer than the file") << Mutation([](Bytes f) {
+        Put32(f, 394, 4);
+        return f;
+    }) << Kind::RecordSize << 394;
     QTest::newRow("no end record")
         << OnRecords([](std::vector<Record>& r) { r.pop_back(); }) << Kind::NoEndRecord << 394;
     QTest::newRow("bytes after the end") << Mutation([](Bytes f) {
@@ -265,12 +340,26 @@ void TestMetafile::malformed_data() {
     QTest::newRow("window origin with a word more") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kSetWindowOrg).parameters.resize(6);
     }) << Kind::RecordTooLong << 114;
+    QTest::newRow("window extent of no height") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetWindowExt).parameters, 0, 0);
+    }) << Kind::WindowExtent << 114;
+    QTest::newRow("window extent of negative width") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetWindowExt).parameters, 2, 0xFFF0);
+    }) << Kind::WindowExtent << 114;
     QTest::newRow("window extent a word short") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kSetWindowExt).parameters.resize(2);
     }) << Kind::RecordTooShort << 122;
     QTest::newRow("font with a word more") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kCreateFontIndirect).parameters.resize(38);
     }) << Kind::RecordTooLong << 166;
+    QTest::newRow("face name longer than a face name can be")
+        << OnRecords([](std::vector<Record>& r) {
+               Bytes& font = Find(r, wmf::kCreateFontIndirect).parameters;
+               font.resize(18 + 40);
+               std::fill(font.begin() + 18, font.end() - 1, 'x');
+               font.back() = 0;
+           })
+        << Kind::FaceName << 148;
     QTest::newRow("face name without its zero") << OnRecords([](std::vector<Record>& r) {
         Bytes& font = Find(r, wmf::kCreateFontIndirect).parameters;
         std::fill(font.begin() + 18, font.end(), 'x');
@@ -328,6 +417,42 @@ void TestMetafile::malformed_data() {
         << description([](Bytes& p) { p[4 + 24 + 10] = 0xD0; }) << Kind::Description << 102;
 
     // The bitmap.
+    QTest::newRow("colours from a palette") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 4, 1);
+    }) << Kind::ColourUsage << 192;
+    QTest::newRow("source rows not from the bitmap's top") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 10, 1);
+    }) << Kind::SourceRectangle << 194;
+    QTest::newRow("source not at the bitmap's corner") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 12, 1);
+    }) << Kind::SourceRectangle << 194;
+    QTest::newRow("source a part of the bitmap") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 8, 15);
+    }) << Kind::SourceRectangle << 194;
+    QTest::newRow("source rows fewer than the bitmap's") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 6, 7);
+    }) << Kind::SourceRectangle << 194;
+    QTest::newRow("a later bitmap header") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib, 124);
+    }) << Kind::BitmapHeader << 210;
+    QTest::newRow("core bitmap header") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib, 12);
+    }) << Kind::BitmapHeader << 210;
+    QTest::newRow("two planes") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, kDib + 12, 2);
+    }) << Kind::Planes << 222;
+    QTest::newRow("compressed") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 16, 1);
+    }) << Kind::Compression << 226;
+    QTest::newRow("one colour used") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 1);
+    }) << Kind::ColoursUsed << 242;
+    QTest::newRow("three colours used") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 3);
+    }) << Kind::ColoursUsed << 242;
+    QTest::newRow("three important colours") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 36, 3);
+    }) << Kind::ImportantColours << 246;
     QTest::newRow("8 bits per pixel") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, kDib + 14, 8);
     }) << Kind::BitsPerPixel << 224;
@@ -337,8 +462,24 @@ void TestMetafile::malformed_data() {
     QTest::newRow("huge bitmap") << OnRecords([](std::vector<Record>& r) {
         Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 100000);
     }) << Kind::BitmapSize << 214;
+    // Its negative, top-down rows would not fit in an int.
+    QTest::newRow("bitmap height -2^31") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 0x80000000);
+    }) << Kind::BitmapSize << 214;
+    QTest::newRow("bitmap too tall") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 100000);
+    }) << Kind::BitmapSize << 214;
+    QTest::newRow("bitmap of no height") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 0);
+    }) << Kind::BitmapSize << 214;
+    QTest::newRow("bitmap of no width") << OnRecords([](std::vector<Record>& r) {
+        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 0);
+    }) << Kind::BitmapSize << 214;
     QTest::newRow("colour table") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kStretchDib).parameters[kDib + 40] = 7;
+    }) << Kind::NotGrey << 250;
+    QTest::newRow("colour table, red") << OnRecords([](std::vector<Record>& r) {
+        Find(r, wmf::kStretchDib).parameters[kDib + 40 + 2] = 7;
     }) << Kind::NotGrey << 250;
     QTest::newRow("two bitmaps") << OnRecords([](std::vector<Record>& r) {
         const Record dib = Find(r, wmf::kStretchDib);
@@ -347,12 +488,27 @@ void TestMetafile::malformed_data() {
     QTest::newRow("part of the window") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kStretchDib).parameters, 14, 10);
     }) << Kind::BitmapOutsideWindow << 202;
+    QTest::newRow("narrower than the window") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 16, 10);
+    }) << Kind::BitmapOutsideWindow << 202;
+    QTest::newRow("moved down in the window") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 18, 0);
+    }) << Kind::BitmapOutsideWindow << 202;
+    QTest::newRow("moved right in the window") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kStretchDib).parameters, 20, 0);
+    }) << Kind::BitmapOutsideWindow << 202;
     QTest::newRow("not halftone") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode).parameters, 0, 3);
     }) << Kind::NotHalftone << 182;
     QTest::newRow("unknown stretch mode after the bitmap") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 9);
     }) << Kind::StretchMode << 296;
+    QTest::newRow("stretch mode 0") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 0);
+    }) << Kind::StretchMode << 296;
+    QTest::newRow("window origin never set")
+        << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 2); })
+        << Kind::BitmapBeforeWindow << 172;
     QTest::newRow("window never set")
         << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 2, r.begin() + 4); })
         << Kind::BitmapBeforeWindow << 162;
@@ -379,9 +535,15 @@ void TestMetafile::malformed_data() {
     QTest::newRow("unknown background mode") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSetBkMode).parameters, 0, 5);
     }) << Kind::BackgroundMode << 354;
+    QTest::newRow("background mode 0") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 0);
+    }) << Kind::BackgroundMode << 354;
     QTest::newRow("negative text length") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kTextOut).parameters, 0, 0xFFFF);
     }) << Kind::TextLength << 362;
+    QTest::newRow("object not yet created") << OnRecords([](std::vector<Record>& r) {
+        Put16(Find(r, wmf::kSelectObject).parameters, 0, 1);
+    }) << Kind::NoSuchObject << 172;
     QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
         Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
     }) << Kind::NoSuchObject << 172;
@@ -400,6 +562,8 @@ void TestMetafile::malformed() {
         QCOMPARE(error.offset(), std::size_t(offset));
         QVERIFY2(QString(error.what()).startsWith(QString("offset %1: ").arg(offset)),
                  error.what());
+    } catch (const std::exception& error) {
+        QFAIL(qPrintable(QString("not rejected as a malformed picture: ") + error.what()));
     }
 }
 
@@ -428,6 +592,13 @@ void TestMetafile::halftone_data() {
         << 2 << 2 << QByteArray("..##") << 1.0 << 1.0 << QList<int>{128};
     QTest::newRow("fraction at the edge not drawn")
         << 3 << 1 << QByteArray("..#") << 1.5 << 1.0 << QList<int>{255};
+    // A natural size times a pixel ratio lands a rounding error below the whole number it is.
+    QTest::newRow("a hair below two pixels each way")
+        << 2 << 2 << QByteArray("#..#") << 2.0 - 1e-9 << 2.0 - 1e-9 << QList<int>{0, 255, 255, 0};
+    QTest::newRow("clearly below two pixels across")
+        << 2 << 1 << QByteArray("#.") << 1.99 << 1.0 << QList<int>{1};
+    QTest::newRow("clearly below two pixels down")
+        << 1 << 2 << QByteArray("#.") << 1.0 << 1.99 << QList<int>{1};
 }
 
 void TestMetafile::halftone() {
@@ -453,10 +624,11 @@ void TestMetafile::halftone() {
 void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage_data() {
     QTest::addColumn<int>("question");  // 0: a scan-sized bitmap of random noise
     QTest::addColumn<double>("ratio");  // device pixels per logical pixel
-    QTest::newRow("noise") << 0 << 1.0;
-    QTest::newRow("question 4") << 4 << 1.0;
-    QTest::newRow("question 4, double density") << 4 << 2.0;
-    QTest::newRow("question 7, one and a half") << 7 << 1.5;
+    QTest::addColumn<QSize>("size");    // the whole pixels of the natural size at that ratio
+    QTest::newRow("noise") << 0 << 1.0 << QSize(564, 132);       // 8460 x 1983 twips
+    QTest::newRow("question 4") << 4 << 1.0 << QSize(576, 212);  // 8640 x 3182 twips
+    QTest::newRow("question 4, double density") << 4 << 2.0 << QSize(1152, 424);
+    QTest::newRow("question 7, one and a half") << 7 << 1.5 << QSize(1008, 234);  // 10080 x 2343
 }
 
 void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
@@ -464,6 +636,7 @@ void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
     // the average computed the slow way: noise has ink everywhere, a real page mostly paper.
     QFETCH(int, question);
     QFETCH(double, ratio);
+    QFETCH(QSize, size);
     forms::MonoBitmap bitmap;
     int widthTwips = 8460, heightTwips = 1983;
     if (question == 0) {
@@ -478,8 +651,14 @@ void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
         QFile file(QString(ASSETS_DIR "/question%1.wmf").arg(question));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        const forms::Metafile picture = forms::ReadMetafile(std::span(
-            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        forms::Metafile picture;
+        try {
+            picture = forms::ReadMetafile(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          std::size_t(bytes.size())));
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
         bitmap = picture.bitmap;
         widthTwips = picture.widthTwips;
         heightTwips = picture.heightTwips;
@@ -487,8 +666,7 @@ void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
     const double width = forms::TwipsToExactPixels(widthTwips) * ratio;
     const double height = forms::TwipsToExactPixels(heightTwips) * ratio;
     const forms::GreyImage image = forms::Halftone(bitmap, width, height);
-    QCOMPARE(image.width, int(width + 1e-6));
-    QCOMPARE(image.height, int(height + 1e-6));
+    QCOMPARE(QSize(image.width, image.height), size);
     const double sx = bitmap.width / width, sy = bitmap.height / height;
     int worst = 0;
     for (int y = 0; y < image.height; ++y) {

@@ -24,23 +24,18 @@ namespace wmf = forms::wmf;
 
 namespace {
 
+// Each question's picture as its item gives it: the natural size, the scan and the blank.
 void AddPictureRows() {
     QTest::addColumn<int>("question");
     QTest::addColumn<QSize>("natural");  // twips
     QTest::addColumn<QSize>("scan");     // pixels
     QTest::addColumn<bool>("blank");
-    // clang-format off
-    QTest::newRow("question 1")  << 1  << QSize(8460, 1983)  << QSize(1238, 265) << true;
-    QTest::newRow("question 2")  << 2  << QSize(8640, 1623)  << QSize(1264, 218) << false;
-    QTest::newRow("question 3")  << 3  << QSize(8640, 1620)  << QSize(1264, 218) << false;
-    QTest::newRow("question 4")  << 4  << QSize(8640, 3182)  << QSize(1267, 421) << true;
-    QTest::newRow("question 5")  << 5  << QSize(8640, 1802)  << QSize(1267, 239) << true;
-    QTest::newRow("question 6")  << 6  << QSize(8640, 1263)  << QSize(1266, 167) << false;
-    QTest::newRow("question 7")  << 7  << QSize(10080, 2343) << QSize(1478, 310) << false;
-    QTest::newRow("question 8")  << 8  << QSize(8820, 2162)  << QSize(1293, 287) << true;
-    QTest::newRow("question 9")  << 9  << QSize(8460, 1983)  << QSize(1240, 263) << false;
-    QTest::newRow("question 10") << 10 << QSize(8460, 1983)  << QSize(1241, 262) << false;
-    // clang-format on
+    for (int question = 1; question <= int(pictures::kItems.size()); ++question) {
+        const pictures::Item& item = pictures::kItems[std::size_t(question - 1)];
+        QTest::addRow("question %d", question)
+            << question << QSize(item.widthTwips, item.heightTwips)
+            << QSize(item.bitmapWidth, item.bitmapHeight) << item.blankText;
+    }
 }
 
 QString AssetPath(int question) {
@@ -250,7 +245,9 @@ void TestPictures::frameDrawsTheReducedScan() {
     const forms::GreyImage expected =
         forms::Halftone(picture.Picture().bitmap, forms::TwipsToExactPixels(natural.width()),
                         forms::TwipsToExactPixels(natural.height()));
-    QCOMPARE(expected.width, natural.width() / forms::kTwipsPerPixel);  // 8460 twips: 564 pixels
+    // The natural size in whole pixels is the frame's (8460 x 1983 twips: 564 x 132 pixels).
+    QCOMPARE(QSize(expected.width, expected.height),
+             QSize(frame.width() / forms::kTwipsPerPixel, frame.height() / forms::kTwipsPerPixel));
     int differences = 0;
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {

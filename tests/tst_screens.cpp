@@ -45,73 +45,75 @@ QRect Pixels(const QRect& twips) {
 const QColor kMaroon(128, 0, 0);
 const QColor kPurple(192, 0, 192);
 
+QRect Twips(const int (&rect)[4]) {
+    return {rect[0], rect[1], rect[2], rect[3]};
+}
+
 QList<ExpectedControl> ExpectedControls(int screen) {
     if (screen == 11) {
+        const ExpectedResult& e = kResultScreen;
         return {
-            {"Label2", {1800, 360, 3855, 855}, "Правильных ответов", {}, 18, 400, false},
-            {"Label1", {3360, 1440, 855, 615}, " ", {}, 24, 400, false},
-            {"Command1", {2400, 2520, 2415, 495}, "Результат", {}, 13.5, 400, false},
+            {"Label2", Twips(e.label2), "Правильных ответов", {}, 18, 400, false},
+            {"Label1", Twips(e.label1), " ", {}, 24, 400, false},
+            {"Command1", Twips(e.command1), "Результат", {}, 13.5, 400, false},
         };
     }
     const Expected& e = kQuestionScreens[screen - 1];
     const double windowPoints = screen == 1 ? 18 : 8;
     return {
         {"Label1",
-         {e.label1[0], e.label1[1], e.label1[2], 375},
+         {e.label1[0], e.label1[1], e.label1[2], kLabel1Height},
          "Физика. итоговый тест вариант 3.",
          kMaroon,
          13.5,
          400,
          false},
         {"Label2",
-         {e.label2[0], e.label2[1], 3015, 735},
+         {e.label2[0], e.label2[1], kLabel2Size[0], kLabel2Size[1]},
          "Централизованное тестирование",
          kMaroon,
          13.5,
          400,
          false},
         {"Label3",
-         {e.label3[0], e.label3[1], 1935, 615},
+         {e.label3[0], e.label3[1], kLabel3Size[0], kLabel3Size[1]},
          "Правильный ответ",
          kPurple,
          12,
          700,
          true},
-        {"Text1", {e.text1[0], e.text1[1], 495, 495}, " ", {}, windowPoints, 400, false},
+        {"Text1",
+         {e.text1[0], e.text1[1], kText1Size[0], kText1Size[1]},
+         " ",
+         {},
+         windowPoints,
+         400,
+         false},
         {"Command1",
-         {e.command1[0], e.command1[1], 1695, 495},
+         {e.command1[0], e.command1[1], kCommand1Size[0], kCommand1Size[1]},
          "Дальше",
          {},
          windowPoints,
          400,
          false},
-        {"Image1",
-         {e.image1[0], e.image1[1], e.image1[2], e.image1[3]},
-         {},
-         {},
-         windowPoints,
-         400,
-         false},
+        {"Image1", Twips(e.image1), {}, {}, windowPoints, 400, false},
     };
 }
 
 QStringList TabOrder(int screen) {
-    if (screen == 11) {
-        return {"Label1", "Command1", "Label2"};
-    }
-    return QString(kQuestionScreens[screen - 1].tabOrder).split(' ');
+    return QString(screen == 11 ? kResultScreen.tabOrder : kQuestionScreens[screen - 1].tabOrder)
+        .split(' ');
 }
 
 QString Caption(int screen) {
-    return screen == 11 ? "Form11" : kQuestionScreens[screen - 1].caption;
+    return screen == 11 ? kResultScreen.caption : kQuestionScreens[screen - 1].caption;
 }
 
 QSize ClientArea(int screen) {
-    if (screen == 11) {
-        return {500, 206};
-    }
-    return {forms::TwipsToPixels(kQuestionScreens[screen - 1].width),
-            forms::TwipsToPixels(kQuestionScreens[screen - 1].height)};
+    const auto [width, height] = screen == 11 ? std::pair(kResultScreen.width, kResultScreen.height)
+                                              : std::pair(kQuestionScreens[screen - 1].width,
+                                                          kQuestionScreens[screen - 1].height);
+    return {forms::TwipsToPixels(width), forms::TwipsToPixels(height)};
 }
 
 QString TextOf(QWidget& widget) {
@@ -364,7 +366,7 @@ void TestScreens::screenReaderHearsWhatEachWindowIs() {
     const QString spoken = window.Control("Image1").accessibleDescription();
     QVERIFY(spoken.startsWith(QString("Вопрос %1. ").arg(screen)));
     QCOMPARE(window.accessibleDescription(), spoken);
-    QCOMPARE(button.contains("клавишу Таб"), screen >= 4);
+    QCOMPARE(button.contains("клавишу Таб"), FirstFocus(screen) == "Command1");
     QCOMPARE(window.Control("Text1").accessibleDescription(), QString());
 }
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "driver.h"
+#include "expected_screens.h"
 #include "module1.h"
 #include "runtime.h"
 
@@ -10,9 +11,9 @@ using namespace driver;
 
 namespace {
 
-// Screens 1 to 3 open with the focus in the answer box, the rest on the Next button.
 QString ExpectedFocus(int screen) {
-    return screen <= 3 ? "Text1" : "Command1";
+    const std::string_view name = FirstFocus(screen);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
 // Answers question `screen` as a student would: Tab into the box when the focus is on the
@@ -82,7 +83,7 @@ void TestWalk::eachNextHidesThisScreenAndShowsTheNext() {
         QCOMPARE(VisibleScreens(), QList<int>{next});
         QVERIFY(WaitActive(next));
         QCOMPARE(Focused()->window(), &WindowOf(next));
-        QCOMPARE(FocusedName(), next == 11 ? QString("Command1") : ExpectedFocus(next));
+        QCOMPARE(FocusedName(), ExpectedFocus(next));
         // Screens come into being one at a time, when the walk reaches them.
         for (int later = next + 1; later <= 11; ++later) {
             QVERIFY2(!Form(later).Exists(), qPrintable(QString("Form%1 exists").arg(later)));

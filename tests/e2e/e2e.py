@@ -3,19 +3,16 @@
 """End-to-end: the whole test taken on a real desktop, as a student takes it.
 
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
-        [--desktop x11|openbox|wayland] [--load] [--screenshots-tool build/tools/screenshots]
-        [TEST ...]
-    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test --desktop wayland
+        --layouts build/tests/support/expected_layouts
+        [--desktop x11|openbox|wayland] [--load SECONDS]
+        [--screenshots-tool build/tools/screenshots] [TEST ...]
+    /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
+        --layouts build/tests/support/expected_layouts --desktop wayland
         --screenshot docs/screenshots/form1-wayland.png
 
 The desktop is a bare X server (x11), an X server under a window manager (openbox) or a
-Wayland compositor (wayland: sway). sway will not run as root: run as root, the script stages
-the program and itself where an unprivileged user can read them and runs again as `nobody`.
-
-It runs itself inside a session bus of its own (dbus-run-session), whose accessibility bus
-lives in a runtime folder of its own: the accessibility bus launcher puts its socket in
-XDG_RUNTIME_DIR (or ~/.cache when that is unset), and two runs sharing it would take each
-other's socket.
+Wayland compositor (wayland: sway). The script runs itself again once or twice before the tests
+run; the end of this file says why.
 """
 
 import argparse
@@ -37,7 +34,7 @@ import desktops  # noqa: E402
 import pictures  # noqa: E402
 from student import Student  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
-from walk import KEY, WALKS, Walking, caption  # noqa: E402
+from walk import KEY, WALKS, Walking, caption, opens_in_box, read_layouts  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -48,21 +45,28 @@ PICTURES = pictures.ASSETS
 
 
 def first_control(screen):
-    """The control that has the keyboard when the screen opens, as (role, name): the box on the
-    first three questions, the button on the others."""
-    if screen <= 3:
+    """The control that has the keyboard when the screen opens, as (role, name): the box, named
+    by its prompt, or the button."""
+    if opens_in_box(screen):
         return "text", "Правильный ответ"
     return "push button", "Результат" if screen == 11 else "Дальше"
+
+
+# Run before a command, ties its life to this process's: it is killed when this process ends,
+# however this process ends (a test's time limit, a kill by hand).
+ENDS_WITH_THIS_PROCESS = ["setpriv", "--pdeathsig", "KILL", "--"]
 
 
 class Load:
     """Every core kept busy, as on a school computer that is scanning or updating, for as long
     as the tests run and never longer than `limit` seconds."""
 
-    def __init__(self, limit=3600):
+    def __init__(self, limit):
         cores = os.cpu_count() or 2
+        # Its workers end with it (stress-ng's own rule), and it ends with this process.
         self.process = subprocess.Popen(
-            ["stress-ng", "--cpu", str(cores), "--timeout", f"{limit}s", "--quiet"],
+            [*ENDS_WITH_THIS_PROCESS, "stress-ng", "--cpu", str(cores), "--timeout", f"{limit}s",
+             "--quiet"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, start_new_session=True)
         # The load is there once every worker has started.
         wait_for(lambda: self.workers() >= cores, what="the load to start")
@@ -84,7 +88,7 @@ class EndToEnd(Walking, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = desktops.start(DESKTOP)
-        cls.load = Load() if LOAD else None
+        cls.load = Load(LOAD) if LOAD else None
 
     @classmethod
     def tearDownClass(cls):
@@ -112,7 +116,7 @@ class EndToEnd(Walking, unittest.TestCase):
         """Types `text` into the box (Tab first where the focus opens on the button) and
         clicks "Дальше"; checks that exactly the next screen replaces this one."""
         if text is not None:
-            if screen >= 4 and tab:
+            if not opens_in_box(screen) and tab:
                 student.key("Tab")
             if len(text) > 100:
                 student.paste(text)
@@ -126,7 +130,7 @@ class EndToEnd(Walking, unittest.TestCase):
         """Types an answer into the box and sees it there. Input reaches the program in the
         order it is given, so everything given before has been handled by then: whatever
         screens are showing now is what it all came to."""
-        if screen >= 4 if tab is None else tab:
+        if not opens_in_box(screen) if tab is None else tab:
             student.key("Tab")  # the focus opens on the button
         student.type(text)
         window = caption(screen)
@@ -203,7 +207,7 @@ class EndToEnd(Walking, unittest.TestCase):
                 self.assertEqual(student.description(window), spoken)
                 # Where the focus opens on the button, the button says how to reach the box.
                 hint = student.description(window, "push button", "Дальше")
-                self.assertEqual("Таб" in hint, screen >= 4, hint)
+                self.assertEqual("Таб" in hint, not opens_in_box(screen), hint)
                 self.answer(student, screen, None)
             window = caption(11)
             student.control(window, "push button", "Результат")
@@ -391,18 +395,29 @@ def take_screenshot(path):
     print(path)
 
 
-def run_in_own_session():
-    """Runs this script again inside a private session bus and returns its exit status."""
-    with tempfile.TemporaryDirectory(prefix="e2e-runtime-") as runtime:
-        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, E2E_OWN_SESSION="1")
-        return subprocess.run(["dbus-run-session", "--", sys.executable, *sys.argv],
-                              env=env, stdin=subprocess.DEVNULL).returncode
+# The tests run in the last of up to three processes; each hop starts the next one with its
+# life tied to its own (ENDS_WITH_THIS_PROCESS), so that killing the first ends them all.
+#
+# Hop 1, as root on Wayland only: sway will not run as root, so the run goes on as `nobody`, on
+# copies of the program, the tools and these scripts that `nobody` may read. What the run
+# writes (a screenshot) is copied out afterwards.
+#
+# Hop 2, always: a session bus of its own (dbus-run-session) with a runtime folder of its own.
+# The accessibility bus that the screen reader's tests read puts its socket in XDG_RUNTIME_DIR
+# (or ~/.cache when that is unset), and two runs sharing one would take each other's socket.
+#
+# The last process then holds what it starts (the desktop, the program) in a process group of
+# its own, and kills the group when the bus runner above it ends; the load ends with it.
 
 
-def run_as_own_user(options, rest, user="nobody", group="nogroup"):
-    """Runs this script again as an unprivileged user, on copies of the program, the tools and
-    the scripts that the user can read, and returns its exit status. What the run writes (a
-    screenshot) is copied out afterwards."""
+def hold_own_processes():
+    """In the process that runs the tests: what it starts is in its process group, killed whole
+    when the bus runner ends under it (the signal hop 2 asks for)."""
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTERM, lambda *_: os.killpg(0, signal.SIGKILL))
+
+
+def run_as_nobody(options, rest, user="nobody", group="nogroup"):
     uid, gid = pwd.getpwnam(user).pw_uid, grp.getgrnam(group).gr_gid
     with tempfile.TemporaryDirectory(prefix="e2e-own-user-") as stage:
         os.chmod(stage, 0o755)
@@ -416,10 +431,11 @@ def run_as_own_user(options, rest, user="nobody", group="nogroup"):
                      "--program", shutil.copy2(options.program, stage),
                      "--pictures", staged_pictures]
         if options.load:
-            arguments.append("--load")
+            arguments += ["--load", str(options.load)]
         if options.screenshots_tool:
             tool = os.path.join(stage, "screenshots")
             arguments += ["--screenshots-tool", shutil.copy2(options.screenshots_tool, tool)]
+        arguments += ["--layouts", shutil.copy2(options.layouts, stage)]
         if options.screenshot:
             arguments += ["--screenshot", os.path.join(home, "screenshot.png")]
         for folder, _, files in os.walk(stage):
@@ -429,22 +445,38 @@ def run_as_own_user(options, rest, user="nobody", group="nogroup"):
         env = {key: value for key, value in os.environ.items()
                if key not in ("E2E_PACKAGE_DIR", "XDG_RUNTIME_DIR")}
         env.update(HOME=home, TMPDIR=home, USER=user, LOGNAME=user)
-        status = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={gid}",
-                                 "--clear-groups", "--", sys.executable, *arguments, *rest],
+        # One setpriv both changes the user and ties the run to this process.
+        status = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups",
+                                 *ENDS_WITH_THIS_PROCESS[1:], sys.executable, *arguments, *rest],
                                 env=env, cwd=home, stdin=subprocess.DEVNULL).returncode
         if status == 0 and options.screenshot:
             shutil.copyfile(os.path.join(home, "screenshot.png"), options.screenshot)
         return status
 
 
+def run_in_own_session():
+    with tempfile.TemporaryDirectory(prefix="e2e-runtime-") as runtime:
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, E2E_OWN_SESSION="1")
+        # The bus runner dies with this process; the bus, and the tests (with what they
+        # started), with the bus runner.
+        command = [*ENDS_WITH_THIS_PROCESS, "dbus-run-session",
+                   "--dbus-daemon=" + os.path.join(HERE, "session-bus"), "--",
+                   "setpriv", "--pdeathsig", "TERM", "--", sys.executable, *sys.argv]
+        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--desktop", choices=["x11", "openbox", "wayland"], default="x11")
-    parser.add_argument("--load", action="store_true",
-                        help="keep every core busy meanwhile, and run the tests of input only")
+    parser.add_argument("--load", type=int, metavar="SECONDS",
+                        help="keep every core busy meanwhile, for at most SECONDS (no longer "
+                             "than the run may take), and run the tests of input only")
     parser.add_argument("--screenshots-tool",
                         help="the offscreen screenshot tool, to compare a HiDPI desktop with")
+    parser.add_argument("--layouts", metavar="PROGRAM", required=True,
+                        help="expected_layouts, which prints the screens' layouts the tests "
+                             "expect")
     parser.add_argument("--screenshot", metavar="PNG",
                         help="only take a screenshot of the first screen, into that file")
     parser.add_argument("--pictures", default=pictures.ASSETS,
@@ -456,16 +488,19 @@ if __name__ == "__main__":
         options.screenshot = os.path.abspath(options.screenshot)
     if options.screenshots_tool:
         options.screenshots_tool = os.path.abspath(options.screenshots_tool)
+    options.layouts = os.path.abspath(options.layouts)
     options.pictures = os.path.abspath(options.pictures)
     if desktops.needs_own_user(options.desktop):
-        sys.exit(run_as_own_user(options, rest))
+        sys.exit(run_as_nobody(options, rest))  # hop 1
     if not os.environ.get("E2E_OWN_SESSION"):
-        sys.exit(run_in_own_session())
+        sys.exit(run_in_own_session())  # hop 2
+    hold_own_processes()
     PROGRAM = options.program
     DESKTOP = options.desktop
     LOAD = options.load
     SCREENSHOTS_TOOL = options.screenshots_tool
     PICTURES = options.pictures
+    read_layouts([options.layouts])
     if options.screenshot:
         take_screenshot(options.screenshot)
         sys.exit(0)

@@ -3,7 +3,8 @@
 """End-to-end with a screen reader: the whole test taken by a student who cannot see the screen,
 with Orca speaking Russian, keys only, on a private X server.
 
-    /usr/bin/python3 tests/e2e/orca_e2e.py --program build/mechanics-test [--pictures assets]
+    /usr/bin/python3 tests/e2e/orca_e2e.py --program build/mechanics-test
+        --layouts build/tests/support/expected_layouts [--pictures assets]
 
 What the student must hear is read from the pictures themselves (their spoken-text records), not
 from the program: on each question screen, before a key is pressed, the caption, the statement
@@ -11,7 +12,8 @@ and the five options, and the control that has the focus; after «Результ
 when it is pressed again. Everything spoken is then checked as the synthesizer was given it: no
 word in an English voice but the result window's caption, and no symbol spoken by its name.
 
-Like e2e.py it runs itself inside a session bus of its own (dbus-run-session)."""
+Like e2e.py it runs itself inside a session bus of its own (dbus-run-session), and what it
+starts ends with it."""
 
 import argparse
 import os
@@ -24,10 +26,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktops  # noqa: E402
 import pictures  # noqa: E402
-from e2e import run_in_own_session  # noqa: E402
+from e2e import hold_own_processes, run_in_own_session  # noqa: E402
 from screen_reader import ScreenReader  # noqa: E402
 from student import Student  # noqa: E402
-from walk import KEY, caption  # noqa: E402
+from walk import KEY, caption, opens_in_box, read_layouts  # noqa: E402
 
 PROGRAM = None
 PICTURES = pictures.ASSETS
@@ -93,7 +95,7 @@ class ScreenReaderWalk(unittest.TestCase):
         for screen in range(1, 11):
             student.wait_shown(caption(screen))
             parts = pictures.statement_and_options(pictures.question_text(screen, PICTURES))
-            if screen <= 3:
+            if opens_in_box(screen):
                 heard[screen] = self.heard_on_opening(screen, since, parts, "Правильный ответ")
             else:
                 # The focus opens on the button: the listener is told how to reach the box.
@@ -101,10 +103,10 @@ class ScreenReaderWalk(unittest.TestCase):
                                                       hint=HINT)
             # Keys only: the answer into the box, then to the button and press it, each move
             # of the focus heard before the next key.
-            if screen >= 4:
+            if not opens_in_box(screen):
                 self.press("Tab", student, "Правильный ответ")
             student.type(KEY[screen - 1])
-            self.press("Tab", student, "Дальше", *([HINT] if screen >= 4 else []))
+            self.press("Tab", student, "Дальше", *([] if opens_in_box(screen) else [HINT]))
             since = len(self.reader.spoken())
             student.key("space")
 
@@ -145,11 +147,16 @@ class ScreenReaderWalk(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--layouts", metavar="PROGRAM", required=True,
+                        help="expected_layouts, which prints the screens' layouts the tests "
+                             "expect")
     parser.add_argument("--pictures", default=pictures.ASSETS,
                         help="the folder of the question pictures, read for what must be heard")
     options, rest = parser.parse_known_args()
     if not os.environ.get("E2E_OWN_SESSION"):
         sys.exit(run_in_own_session())
+    hold_own_processes()
+    read_layouts([options.layouts])
     PROGRAM = os.path.abspath(options.program)
     PICTURES = os.path.abspath(options.pictures)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

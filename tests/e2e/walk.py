@@ -1,6 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What every end-to-end harness knows of the test a student takes: the right answers, the
-screens' captions, and the walks whose counts do not depend on how input reaches the program."""
+screens' captions and layouts, and the walks whose counts do not depend on how input reaches
+the program."""
+
+import json
+import subprocess
 
 KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
 
@@ -12,10 +16,27 @@ WALKS = [
 ]
 
 
+# The screens' expected layouts by number, once the harness has read them (read_layouts).
+LAYOUTS = {}
+
+
+def read_layouts(command, env=None):
+    """Reads the layouts that the tests' own record of the screens prints (the program
+    expected_layouts, run by `command`): each screen's caption, client area, the places of its
+    controls in twips and in the pixels the runtime rounds them to, and its first focus."""
+    printed = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True,
+                             stdin=subprocess.DEVNULL, env=env).stdout
+    LAYOUTS.update({int(screen): layout for screen, layout in json.loads(printed).items()})
+
+
 def caption(screen):
-    if screen == 1:
-        return "МЕХАНИКА   вопрос  1"
-    return "Form11" if screen == 11 else f"вопрос {screen}"
+    return LAYOUTS[screen]["caption"]
+
+
+def opens_in_box(screen):
+    """Whether the keyboard is in the answer box when the screen opens; else it is on the
+    screen's button."""
+    return LAYOUTS[screen]["focus"] == "Text1"
 
 
 class Walking:

@@ -10,6 +10,7 @@ installed, upgraded and removed silently with msiexec, and the installed program
     wine_e2e.py --program mechanics-test.exe --version <package version>
                 --installer mechanics-test-<version>-setup.exe --msi mechanics-test-<version>.msi
                 --newer-msi <an MSI of the same program one build above>
+                --layouts expected_layouts.exe
 
 INSTALLER_PAGES=<folder> keeps a screenshot of each page of the installer and the uninstaller
 there (PNG).
@@ -33,7 +34,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktops import XDesktop, to_rgb  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
-from walk import KEY, WALKS, Walking, caption  # noqa: E402
+from walk import KEY, LAYOUTS, WALKS, Walking, caption, opens_in_box, read_layouts  # noqa: E402
 
 from Xlib import X, Xatom  # noqa: E402
 
@@ -42,26 +43,15 @@ PRODUCT = "Тест по механике"
 VENDOR = "Mechanics test developers"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALLED_PROGRAM = r"C:\Program Files\mechanics-test\mechanics-test.exe"
-TWIPS_PER_PIXEL = 15
-
-# The screens' client areas and the places of their button and result label, in twips.
-CLIENT = {1: (9945, 4260), 2: (9720, 3840), 3: (9960, 3975), 4: (10020, 4890), 5: (9960, 3945),
-          6: (10110, 3645), 7: (9900, 4425), 8: (9855, 3705), 9: (10080, 3705),
-          10: (9765, 3705), 11: (7500, 3090)}
-BUTTON_AT = {1: (4440, 3240), 2: (4080, 3120), 3: (4080, 3120), 4: (5160, 4200),
-             5: (3840, 3120), 6: (5520, 2640), 7: (6000, 3480), 8: (6240, 3120),
-             9: (5760, 3000), 10: (5520, 2880), 11: (2400, 2520)}
-BUTTON_SIZE = {screen: (1695, 495) for screen in range(1, 11)} | {11: (2415, 495)}
-BOX_AT = {1: (3240, 3240), 2: (2880, 3120), 3: (2880, 3120), 4: (4200, 4200), 5: (2640, 3120),
-          6: (4680, 2640), 7: (4800, 3480), 8: (5040, 3120), 9: (4440, 3000), 10: (4320, 2880)}
-COUNT_AT, COUNT_SIZE = (3360, 1440), (855, 615)
 
 # What Qt says under Wine, and only there, about what Wine does not do.
 WINE_LIMITS = ("SetProcessDpiAwarenessContext", "EnableNonClientDpiScaling")
 
 
-def pixels(twips):
-    return tuple(value // TWIPS_PER_PIXEL for value in twips)
+def place(screen, control):
+    """Where the control lies in the screen's client area, as (x, y, width, height) in pixels:
+    Wine offers no accessibility tree to ask."""
+    return tuple(LAYOUTS[screen]["controls"][control]["pixels"])
 
 
 def wine_env(display_name):
@@ -146,15 +136,15 @@ class WineStudent:
         self.grab(window)
         x, y = self.origin(window)
         self._xdotool("mousemove", str(x + 2), str(y + 2))
-        if screen <= 3:
+        if opens_in_box(screen):
             self.wait_box_focus(screen, True)
         self._seen()
 
     def box_focused(self, screen):
         """Whether the answer box shows the focus: the style draws its frame in the highlight
         blue then, and in grey otherwise."""
-        width, height, data = self.grab(caption(screen), pixels(BOX_AT[screen]),
-                                        pixels((495, 495)))
+        x, y, width, height = place(screen, "Text1")
+        width, height, data = self.grab(caption(screen), (x, y), (width, height))
         blue = sum(1 for at in range(0, len(data), 4)
                    if data[at] > 150 and data[at] - data[at + 2] > 60)
         return blue > width
@@ -183,7 +173,8 @@ class WineStudent:
 
     def read_count(self, screen=11):
         """The digits the result label shows, read off the screen: '' while it shows none."""
-        width, height, data = self.grab(caption(screen), pixels(COUNT_AT), pixels(COUNT_SIZE))
+        x, y, width, height = place(screen, "Label1")
+        width, height, data = self.grab(caption(screen), (x, y), (width, height))
         return read_digits(width, height, data)
 
     # --- real input ------------------------------------------------------------------------
@@ -199,21 +190,21 @@ class WineStudent:
     def _seen(self):
         self._last_click = time.monotonic()
 
-    def centre(self, screen, at, size):
+    def centre(self, screen, control):
         x, y = self.origin(caption(screen))
-        (left, top), (width, height) = pixels(at), pixels(size)
+        left, top, width, height = place(screen, control)
         return x + left + width // 2, y + top + height // 2
 
     def click_button(self, screen, times=1, delay_ms=80):
         self._space_clicks()
-        x, y = self.centre(screen, BUTTON_AT[screen], BUTTON_SIZE[screen])
+        x, y = self.centre(screen, "Command1")
         self._xdotool("mousemove", str(x), str(y), "click", "--repeat", str(times),
                       "--delay", str(delay_ms), "1")
         self._last_click = time.monotonic()
 
     def right_click_box(self, screen):
         self._space_clicks()
-        x, y = self.centre(screen, BOX_AT[screen], (495, 495))
+        x, y = self.centre(screen, "Text1")
         self._xdotool("mousemove", str(x), str(y), "click", "3")
         self._last_click = time.monotonic()
 
@@ -371,7 +362,7 @@ class WineEndToEnd(Walking, unittest.TestCase):
         """Types `text` (Tab first where the focus opens on the button) and clicks "Дальше";
         checks that exactly the next screen replaces this one."""
         if text is not None:
-            if screen >= 4 and tab:
+            if not opens_in_box(screen) and tab:
                 student.key("Tab")
                 student.wait_box_focus(screen, True)
             student.type(text)
@@ -394,7 +385,7 @@ class WineEndToEnd(Walking, unittest.TestCase):
             for screen in range(1, 12):
                 with self.subTest(screen=screen):
                     self.assertEqual(student.client_size(caption(screen)),
-                                     pixels(CLIENT[screen]))
+                                     tuple(LAYOUTS[screen]["client"]["pixels"]))
                 if screen < 11:
                     self.answer(student, screen, None)
 
@@ -444,7 +435,7 @@ class WineEndToEnd(Walking, unittest.TestCase):
         one the next screen gets, which the program must then take for a new press."""
         with self.start() as student:
             for screen in range(1, 11):
-                if screen >= 4:
+                if not opens_in_box(screen):
                     student.key("Tab")  # to the box
                     student.wait_box_focus(screen, True)
                 student.type(KEY[screen - 1])
@@ -719,10 +710,14 @@ def main():
     parser.add_argument("--installer", required=True)
     parser.add_argument("--msi", required=True)
     parser.add_argument("--newer-msi", required=True)
+    parser.add_argument("--layouts", required=True,
+                        help="expected_layouts, built for Windows: the layouts the tests expect")
     args, rest = parser.parse_known_args()
     PROGRAM, INSTALLER = os.path.abspath(args.program), os.path.abspath(args.installer)
     MSI, NEWER_MSI = os.path.abspath(args.msi), os.path.abspath(args.newer_msi)
     VERSION = args.version
+    read_layouts(["wine", os.path.abspath(args.layouts)],
+                 env=dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml="))
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The question screens as the printed layout gives them, written out here on their own, apart
-// from the program's table, so that a slip in either shows up as a difference.
+// The eleven screens as the printed layout gives them, written out here on their own, apart
+// from the program's tables, so that a slip in either shows up as a difference. Every test and
+// harness reads the layouts from here (the end-to-end ones through expected_layouts); lengths
+// are in twips.
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -29,5 +33,42 @@ const std::array<Expected, 10> kQuestionScreens = {{
     {"вопрос 10", 9765, 3705, {4320, 2880}, {5520, 2880}, {1800, 2880}, {240, 840, 8460, 1980}, {0, 0, 4815}, {5760, 0}, "Command1 Text1 Label1 Label2 Label3"},
 }};
 // clang-format on
+
+// The sizes that every question screen's controls share.
+constexpr int kLabel1Height = 375;
+constexpr int kLabel2Size[2] = {3015, 735};
+constexpr int kLabel3Size[2] = {1935, 615};
+constexpr int kText1Size[2] = {495, 495};
+constexpr int kCommand1Size[2] = {1695, 495};
+
+struct ExpectedResult {
+    const char* caption;
+    int width, height;
+    int label2[4], label1[4], command1[4];  // left, top, width, height
+    const char* tabOrder;
+};
+
+const ExpectedResult kResultScreen = {"Form11",
+                                      7500,
+                                      3090,
+                                      {1800, 360, 3855, 855},
+                                      {3360, 1440, 855, 615},
+                                      {2400, 2520, 2415, 495},
+                                      "Label1 Command1 Label2"};
+
+// The control that has the keyboard when screen `screen` (1 to 11) opens: the first in its tab
+// order that takes the focus, since labels and pictures never do.
+inline std::string_view FirstFocus(int screen) {
+    std::string_view order =
+        screen == 11 ? kResultScreen.tabOrder : kQuestionScreens[std::size_t(screen - 1)].tabOrder;
+    while (!order.empty()) {
+        const std::string_view name = order.substr(0, order.find(' '));
+        if (name == "Text1" || name == "Command1") {
+            return name;
+        }
+        order.remove_prefix(std::min(order.size(), name.size() + 1));
+    }
+    return {};
+}
 
 }  // namespace
