@@ -87,9 +87,12 @@ void Runtime::Prepare(const Program& program) {
     }
     UseRuntimeStyle();
     faces_.Load(program);
-    // Every window sets its own font; the application's is the same one, so that the desktop's
-    // default face is never looked up (a tenth of the start-up) nor loaded.
-    QApplication::setFont(faces_.ToQFont(DefaultWindowFont()));
+    // Every window sets its own font. The application's is the start-up screen's, so that the
+    // desktop's default face is never looked up (a tenth of the start-up) nor loaded, and so that
+    // a text box, which lays itself out in the application's font as it is made and only then in
+    // its window's, needs no second face before the first window is shown.
+    QApplication::setFont(faces_.ToQFont(program.startup != nullptr ? program.startup->WindowFont()
+                                                                    : DefaultWindowFont()));
     pendingTranslation_ = FindToolkitTranslation(program);
     // Registered once, for as long as the program runs; it holds nothing of its own.
     static ScreenReaderWatch screenReaders;

@@ -16,6 +16,10 @@ bool Screen::Exists() const {
     return !window_.expired();
 }
 
+Font Screen::WindowFont() const {
+    return description_.font.value_or(DefaultWindowFont());
+}
+
 Window& Screen::Use() {
     std::shared_ptr<Window> window = window_.lock();
     if (!window) {

@@ -36,6 +36,8 @@ public:
     void Hide();
 
     bool Exists() const;
+    // The face and size its window draws in, its own or the runtime's default.
+    Font WindowFont() const;
     // The runtime's window, creating it on first use. For the runtime and its tests.
     Window& Use();
 
