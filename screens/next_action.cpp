@@ -9,7 +9,7 @@ namespace {
 // The walk's screens are the program-wide references, each created on first use.
 class ProgramScreens : public WalkScreens {
 public:
-    std::string AnswerText(int screen) override { return Form(screen).Text("Text1"); }
+    std::string AnswerText(int screen) override { return FormOfQuestion(screen).Text1.Text(); }
     void Hide(int screen) override { Form(screen).Hide(); }
     void Show(int screen) override { Form(screen).Show(); }
 };

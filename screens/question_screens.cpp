@@ -30,9 +30,9 @@ struct QuestionLayout {
     std::optional<Font> windowFont;
 };
 
-const Font kForm1Font{"MS Sans Serif", 18, 400, false, 204};
-const Font kHeaderFont{"MS Sans Serif", 13.5, 400, false, 204};
-const Font kPromptFont{"MS Sans Serif", 12, 700, true, 204};
+const Font kForm1Font{"MS Sans Serif", 18, 400, false};
+const Font kHeaderFont{"MS Sans Serif", 13.5, 400, false};
+const Font kPromptFont{"MS Sans Serif", 12, 700, true};
 constexpr Colour kMaroon{128, 0, 0};
 constexpr Colour kPurple{192, 0, 192};
 

@@ -20,20 +20,20 @@ forms::ScreenDescription ResultScreen() {
          .kind = ControlKind::Label,
          .rect = {1800, 360, 3855, 855},
          .text = "Правильных ответов",
-         .font = Font{"MS Sans Serif", 18, 400, false, 204},
+         .font = Font{"MS Sans Serif", 18, 400, false},
          .tabIndex = 2},
         {.name = "Label1",
          .kind = ControlKind::Label,
          .rect = {3360, 1440, 855, 615},
          .text = " ",
-         .font = Font{"MS Sans Serif", 24, 400, false, 204},
+         .font = Font{"MS Sans Serif", 24, 400, false},
          .tabIndex = 0,
          .announcedUnder = "Label2"},
         {.name = "Command1",
          .kind = ControlKind::PushButton,
          .rect = {2400, 2520, 2415, 495},
          .text = "Результат",
-         .font = Font{"MS Sans Serif", 13.5, 400, false, 204},
+         .font = Font{"MS Sans Serif", 13.5, 400, false},
          .tabIndex = 1,
          .click = ResultAction},
     };
@@ -41,5 +41,5 @@ forms::ScreenDescription ResultScreen() {
 }
 
 void ResultAction() {
-    Form(11).SetCaption("Label1", forms::IntegerToText(Модуль1::CorrectCount));
+    Form11().Label1.SetCaption(forms::IntegerToText(Модуль1::CorrectCount));
 }

@@ -6,25 +6,20 @@
 #include <vector>
 
 #include "answer_key.h"
-#include "question_screens.h"
-#include "result_screen.h"
 
 namespace {
 
 struct References {
-    std::vector<std::unique_ptr<forms::Screen>> screens;
+    std::vector<std::unique_ptr<QuestionForm>> questions;
+    ResultForm result;
     std::vector<forms::Screen*> all;
 
     References() {
         for (int question = 1; question <= kQuestionCount; ++question) {
-            Add(QuestionScreen(question));
+            questions.push_back(std::make_unique<QuestionForm>(question));
+            all.push_back(questions.back().get());
         }
-        Add(ResultScreen());
-    }
-
-    void Add(forms::ScreenDescription description) {
-        screens.push_back(std::make_unique<forms::Screen>(std::move(description)));
-        all.push_back(screens.back().get());
+        all.push_back(&result);
     }
 };
 
@@ -43,6 +38,20 @@ forms::Screen& Form(int number) {
             {.english = "there is no screen " + name, .russian = "экрана " + name + " нет"});
     }
     return *references.all[number - 1];
+}
+
+QuestionForm& FormOfQuestion(int question) {
+    References& references = TheReferences();
+    if (question < 1 || question > int(references.questions.size())) {
+        const std::string name = "Form" + std::to_string(question);
+        throw forms::RuntimeError({.english = "there is no question screen " + name,
+                                   .russian = "экрана вопроса " + name + " нет"});
+    }
+    return *references.questions[question - 1];
+}
+
+ResultForm& Form11() {
+    return TheReferences().result;
 }
 
 std::span<forms::Screen* const> AllScreens() {

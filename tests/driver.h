@@ -14,6 +14,7 @@
 #include "program.h"
 #include "runtime.h"
 #include "screen_references.h"
+#include "window.h"
 
 namespace driver {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime.h"
+#include "window.h"
 
 int main(int argc, char** argv) {
     using forms::ControlKind;

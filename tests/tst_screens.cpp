@@ -19,6 +19,7 @@
 
 #include "driver.h"
 #include "expected_screens.h"
+#include "look.h"
 #include "module1.h"
 #include "units.h"
 

@@ -16,6 +16,7 @@
 #include "program.h"
 #include "runtime.h"
 #include "screen_references.h"
+#include "window.h"
 
 namespace {
 

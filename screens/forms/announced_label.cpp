@@ -71,7 +71,7 @@ QAccessibleInterface* AnnouncedLabelFactory(const QString&, QObject* object) {
 
 }  // namespace
 
-AnnouncedLabel::AnnouncedLabel(QWidget* parent) : QLabel(parent) {}
+AnnouncedLabel::AnnouncedLabel(QWidget* parent) : LabelWidget(parent) {}
 
 AnnouncedLabel::~AnnouncedLabel() {
     if (notification_ != 0) {

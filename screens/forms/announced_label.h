@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "controls.h"
+
 namespace forms {
 
 // A label whose every caption set by the program is announced to a screen reader at once,
@@ -16,7 +18,7 @@ namespace forms {
 // of text goes unheard. So the label carries a notification of its own for screen readers,
 // shown each time a caption is set: the label itself, shown with its window while it is still
 // blank, would be announced with nothing to say.
-class AnnouncedLabel : public QLabel {
+class AnnouncedLabel : public LabelWidget {
     Q_OBJECT
 
 public:
@@ -27,7 +29,7 @@ public:
     // What a screen reader is told: nothing while the label is blank.
     QString Announcement() const;
     // Shows the caption and announces it, also when it is the one shown already.
-    void SetCaption(const QString& caption);
+    void SetCaption(const QString& caption) override;
     // The notification, as screen readers see it: the label's one accessible child.
     QAccessibleInterface* Notification();
 

@@ -34,16 +34,16 @@ struct Colour {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
-    friend bool operator==(const Colour&, const Colour&) = default;
 };
 
+// Every font of the screens is a Cyrillic one (character set 204), since their texts are Russian.
+// The toolkit draws all text as Unicode and takes no character set, and every face the runtime
+// draws in covers Cyrillic, so a font names none.
 struct Font {
     std::string face;
     double points = 8;  // halves allowed, as 13.5
     int weight = 400;   // 400 regular, 700 bold
     bool italic = false;
-    int charset = 204;  // Cyrillic
-    friend bool operator==(const Font&, const Font&) = default;
 };
 
 enum class ControlKind { Label, TextBox, PushButton, PictureFrame };

@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QFont>
-#include <QFontDatabase>
-#include <QHash>
-#include <QResource>
-#include <QString>
+#include "fonts.h"
 
-#include "runtime.h"
+#include <QFontDatabase>
+#include <QResource>
+
 #include "units.h"
 
 namespace forms {
 
 namespace {
-
-// The faces drawn in place of those the screens name; filled once, before any screen is made.
-QHash<QString, QString>& Substitutes() {
-    static QHash<QString, QString> substitutes;
-    return substitutes;
-}
 
 // A font file built into the program. Stored uncompressed, its bytes are used where they lie:
 // the toolkit keeps an application font's data for as long as the program runs, and a copy of
@@ -35,7 +27,7 @@ QByteArray BuiltInFontData(const char* file) {
 
 }  // namespace
 
-void LoadBuiltInFonts(const Program& program) {
+void BuiltInFaces::Load(const Program& program) {
     for (const char* file : program.builtInFonts) {
         if (QFontDatabase::addApplicationFontFromData(BuiltInFontData(file)) < 0) {
             throw RuntimeError(
@@ -44,13 +36,13 @@ void LoadBuiltInFonts(const Program& program) {
         }
     }
     for (const FaceSubstitute& face : program.substitutes) {
-        Substitutes().insert(QString::fromUtf8(face.named), QString::fromUtf8(face.builtIn));
+        substitutes_.insert(QString::fromUtf8(face.named), QString::fromUtf8(face.builtIn));
     }
 }
 
-QFont ToQFont(const Font& font) {
+QFont BuiltInFaces::ToQFont(const Font& font) const {
     const QString named = QString::fromStdString(font.face);
-    QFont qfont(Substitutes().value(named, named));
+    QFont qfont(substitutes_.value(named, named));
     // The screens are laid out in pixels at 96 dots per inch, so the text is sized the same way,
     // whatever resolution the display reports.
     qfont.setPixelSize(PointsToPixels(font.points));
@@ -59,8 +51,6 @@ QFont ToQFont(const Font& font) {
     // The screens' texts are Russian and Latin, which their faces cover; not asking the system
     // for fallback faces saves a tenth of the start-up.
     qfont.setStyleStrategy(QFont::NoFontMerging);
-    // Qt draws all text as Unicode; the character set only asks that Cyrillic be covered, which
-    // every face the runtime picks is.
     return qfont;
 }
 

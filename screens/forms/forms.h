@@ -4,7 +4,6 @@
 // The forms runtime: what the program gets from its windowing toolkit, and nothing more.
 // This header is plain C++; the toolkit stays behind it.
 
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "description.h"
+#include "screen.h"
 
 namespace forms {
 
@@ -33,37 +33,6 @@ public:
 
 private:
     std::string russian_;
-};
-
-class Window;
-
-// A program-wide reference to one screen. It is empty until the screen is first used; using it
-// then creates the screen from its description. The window belongs to the runtime and lives
-// until the program ends; hiding it keeps it and everything typed into it.
-class Screen {
-public:
-    explicit Screen(ScreenDescription description);
-    ~Screen();
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
-    // Shows the screen modeless, with no owner, where the window system places it; the focus
-    // goes to its focusable control with the lowest tab index.
-    void Show();
-    void Hide();
-
-    std::string Text(std::string_view textBox);
-    void SetCaption(std::string_view label, std::string_view caption);
-
-    bool Exists() const;
-    // The face and size its window draws in, its own or the runtime's default.
-    Font WindowFont() const;
-    // The runtime's window, creating it on first use. For the runtime and its tests.
-    Window& Use();
-
-private:
-    ScreenDescription description_;
-    std::weak_ptr<Window> window_;
 };
 
 // The runtime's default window font, used by every window without a font of its own.

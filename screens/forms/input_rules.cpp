@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "input_rules.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,8 +9,6 @@
 #include <QWindow>
 
 #include <map>
-
-#include "runtime.h"
 
 namespace forms {
 namespace {

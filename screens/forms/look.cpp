@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "look.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "runtime.h"
+#include <string>
+
+#include "forms.h"
 
 namespace forms {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "forms.h"
 
 namespace forms {
 namespace {
@@ -101,15 +101,11 @@ private:
     std::vector<Picture> pictures_;
 };
 
-QIcon& TheIcon() {
-    static QIcon icon;
-    return icon;
-}
-
 // Gives its window the icon once the window's first paint has gone out.
 class FirstPaintWatch : public QObject {
 public:
-    explicit FirstPaintWatch(QWidget& window) : QObject(&window), window_(window) {
+    FirstPaintWatch(QWidget& window, const QIcon& icon)
+        : QObject(&window), window_(window), icon_(icon) {
         window.installEventFilter(this);
     }
 
@@ -118,7 +114,7 @@ protected:
         if (target == &window_ && event->type() == QEvent::Paint) {
             window_.removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                window_.setWindowIcon(TheIcon());
+                window_.setWindowIcon(icon_);
                 deleteLater();
             });
         }
@@ -127,11 +123,12 @@ protected:
 
 private:
     QWidget& window_;
+    QIcon icon_;
 };
 
 }  // namespace
 
-void LoadProgramIcon(std::string_view folder) {
+QIcon LoadProgramIcon(std::string_view folder) {
     const QString path = QString::fromUtf8(folder.data(), qsizetype(folder.size()));
     // Each picture is named for its side in pixels, as the build names it (name-16.pam): the
     // sizes are known without unpacking a picture before the first window is shown. A picture
@@ -153,16 +150,12 @@ void LoadProgramIcon(std::string_view folder) {
             {.english = "the built-in icon folder " + path.toStdString() + " holds no picture",
              .russian = "во встроенной папке значка " + path.toStdString() + " нет рисунков"});
     }
-    TheIcon() = QIcon(new BuiltInIcon(std::move(pictures)));
+    return QIcon(new BuiltInIcon(std::move(pictures)));
 }
 
-QIcon ProgramIcon() {
-    return TheIcon();
-}
-
-void GiveIconAfterFirstPaint(QWidget& window) {
-    if (!TheIcon().isNull()) {
-        new FirstPaintWatch(window);
+void GiveIconAfterFirstPaint(QWidget& window, const QIcon& icon) {
+    if (!icon.isNull()) {
+        new FirstPaintWatch(window, icon);
     }
 }
 

@@ -11,16 +11,14 @@
 
 namespace forms {
 
-// Reads the icon's pictures, one file a size drawn, from a built-in folder. Throws RuntimeError
+// The icon whose pictures, one file a size drawn, are in a built-in folder. Throws RuntimeError
 // when the folder holds no picture or one that the runtime cannot read.
-void LoadProgramIcon(std::string_view folder);
+QIcon LoadProgramIcon(std::string_view folder);
 
-// The program's icon; a null icon when it has none.
-QIcon ProgramIcon();
-
-// Gives the window the program's icon once it has been painted for the first time. The window
-// system is handed every size of the icon for each window, which takes longer than a question
-// screen's first paint; the student sees the window first and its icon a moment later.
-void GiveIconAfterFirstPaint(QWidget& window);
+// Gives the window the icon once it has been painted for the first time; nothing for a null
+// icon. The window system is handed every size of the icon for each window, which takes longer
+// than a question screen's first paint; the student sees the window first and its icon a
+// moment later.
+void GiveIconAfterFirstPaint(QWidget& window, const QIcon& icon);
 
 }  // namespace forms

@@ -14,54 +14,31 @@
 #include <utility>
 
 #include "announced_label.h"
+#include "input_rules.h"
 #include "language.h"
+#include "look.h"
 #include "picture_frame.h"
 #include "program_icon.h"
-#include "startup_checks.h"
+#include "window.h"
 
 namespace forms {
 namespace {
-
-// What the runtime knows of the program, for its error report.
-struct ProgramTexts {
-    std::string name = "program";
-    std::string errorCaption;
-    std::string errorLead;
-};
-
-ProgramTexts& TheProgram() {
-    static ProgramTexts texts;
-    return texts;
-}
-
-void Remember(const Program& program) {
-    TheProgram() = {std::string(program.name), std::string(program.errorCaption),
-                    std::string(program.errorLead)};
-}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The toolkit's own texts follow the program's language, not the machine's: the translation is
-// installed whatever the locale, once the toolkit is about to show texts of its own, and lives
-// as long as the application. Until then none of its 200 KB is read.
-QString& PendingTranslation() {
-    static QString file;
-    return file;
-}
-
-// Makes sure the translation is built in; it is read when first used.
-void FindToolkitTranslation(const Program& program) {
+// The built-in translation file, once it is sure to be there; empty when the program has none.
+QString FindToolkitTranslation(const Program& program) {
     if (program.toolkitTranslation.empty()) {
-        return;
+        return {};
     }
     const std::string file(program.toolkitTranslation);
     if (QResource resource(FromUtf8(file)); !resource.isValid() || resource.size() == 0) {
         throw RuntimeError({.english = "the built-in translation " + file + " cannot be loaded",
                             .russian = "встроенный перевод " + file + " не загружается"});
     }
-    PendingTranslation() = FromUtf8(file);
+    return FromUtf8(file);
 }
 
 // Screen readers read the names of the controls' actions, which are the toolkit's texts.
@@ -70,7 +47,7 @@ void UseTranslationForScreenReaders(bool active) {
         return;
     }
     try {
-        UseToolkitTranslation();
+        Runtime::Instance().UseToolkitTranslation();
     } catch (const std::exception& failure) {
         ReportError(failure);
     }
@@ -85,12 +62,70 @@ public:
 
 }  // namespace
 
-const std::string& ProgramName() {
-    return TheProgram().name;
+void Prepare(const Program& program) {
+    Runtime::Instance().Prepare(program);
 }
 
-void UseToolkitTranslation() {
-    const QString file = std::exchange(PendingTranslation(), QString());
+Runtime& Runtime::Instance() {
+    static Runtime runtime;
+    return runtime;
+}
+
+void Runtime::Remember(const Program& program) {
+    program_ = {std::string(program.name), std::string(program.errorCaption),
+                std::string(program.errorLead)};
+}
+
+void Runtime::Prepare(const Program& program) {
+    Remember(program);
+    if (prepared_) {
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw RuntimeError({.english = "the runtime was prepared before the toolkit was started",
+                            .russian = "среда выполнения подготовлена раньше, чем запущен Qt"});
+    }
+    UseRuntimeStyle();
+    faces_.Load(program);
+    // Every window sets its own font. The application's is the start-up screen's, so that the
+    // desktop's default face is never looked up (a tenth of the start-up) nor loaded, and so that
+    // a text box, which lays itself out in the application's font as it is made and only then in
+    // its window's, needs no second face before the first window is shown.
+    QApplication::setFont(faces_.ToQFont(program.startup != nullptr ? program.startup->WindowFont()
+                                                                    : DefaultWindowFont()));
+    pendingTranslation_ = FindToolkitTranslation(program);
+    // Registered once, for as long as the program runs; it holds nothing of its own.
+    static ScreenReaderWatch screenReaders;
+    QAccessible::installActivationObserver(&screenReaders);
+    UseTranslationForScreenReaders(QAccessible::isActive());
+    if (!program.iconFolder.empty()) {
+        icon_ = LoadProgramIcon(program.iconFolder);
+    }
+    InstallInputRules();
+    InstallPictureAccessibility();
+    InstallAnnouncedLabelAccessibility();
+    prepared_ = true;
+}
+
+std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description,
+                                        std::span<ControlHandle* const> handles) {
+    if (!prepared_) {
+        throw RuntimeError(
+            {.english = "screen " + description.name + " was used before the runtime was prepared",
+             .russian = "экран " + description.name +
+                        " использован раньше, чем подготовлена среда выполнения"});
+    }
+    auto window = std::make_shared<Window>(description, faces_, icon_, handles);
+    windows_.push_back(window);
+    return window;
+}
+
+void Runtime::DestroyAllWindows() {
+    windows_.clear();
+}
+
+void Runtime::UseToolkitTranslation() {
+    const QString file = std::exchange(pendingTranslation_, QString());
     if (file.isEmpty()) {
         return;
     }
@@ -104,79 +139,27 @@ void UseToolkitTranslation() {
     QCoreApplication::installTranslator(translation);
 }
 
-void Prepare(const Program& program) {
-    Runtime::Instance().Prepare(program);
-}
-
-Runtime& Runtime::Instance() {
-    static Runtime runtime;
-    return runtime;
-}
-
-void Runtime::Prepare(const Program& program) {
-    Remember(program);
-    if (prepared_) {
-        return;
-    }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        throw RuntimeError({.english = "the runtime was prepared before the toolkit was started",
-                            .russian = "среда выполнения подготовлена раньше, чем запущен Qt"});
-    }
-    UseRuntimeStyle();
-    LoadBuiltInFonts(program);
-    // Every window sets its own font. The application's is the start-up screen's, so that the
-    // desktop's default face is never looked up (a tenth of the start-up) nor loaded, and so that
-    // a text box, which lays itself out in the application's font as it is made and only then in
-    // its window's, needs no second face before the first window is shown.
-    QApplication::setFont(
-        ToQFont(program.startup != nullptr ? program.startup->WindowFont() : DefaultWindowFont()));
-    FindToolkitTranslation(program);
-    static ScreenReaderWatch screenReaders;
-    QAccessible::installActivationObserver(&screenReaders);
-    UseTranslationForScreenReaders(QAccessible::isActive());
-    if (!program.iconFolder.empty()) {
-        LoadProgramIcon(program.iconFolder);
-    }
-    InstallInputRules();
-    InstallPictureAccessibility();
-    InstallAnnouncedLabelAccessibility();
-    prepared_ = true;
-}
-
-std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description) {
-    if (!prepared_) {
-        throw RuntimeError(
-            {.english = "screen " + description.name + " was used before the runtime was prepared",
-             .russian = "экран " + description.name +
-                        " использован раньше, чем подготовлена среда выполнения"});
-    }
-    auto window = std::make_shared<Window>(description);
-    windows_.push_back(window);
-    return window;
-}
-
-void Runtime::DestroyAllWindows() {
-    windows_.clear();
-}
-
 Font DefaultWindowFont() {
-    return Font{"MS Sans Serif", 8, 400, false, 204};
+    return Font{"MS Sans Serif", 8, 400, false};
 }
 
-std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
-    const ProgramTexts& program = TheProgram();
+std::unique_ptr<QMessageBox> Runtime::ErrorBox(std::string_view what) {
     try {
         UseToolkitTranslation();
     } catch (const RuntimeError&) {
         // The report goes on in the toolkit's English buttons.
     }
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program.errorCaption),
-                                             FromUtf8(program.errorLead) + '\n' + FromUtf8(what),
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, FromUtf8(program_.errorCaption),
+                                             FromUtf8(program_.errorLead) + '\n' + FromUtf8(what),
                                              QMessageBox::Ok);
-    box->setWindowIcon(ProgramIcon());
+    box->setWindowIcon(icon_);
     box->setPalette(LightPalette());
-    box->setFont(ToQFont(DefaultWindowFont()));
+    box->setFont(faces_.ToQFont(DefaultWindowFont()));
     return box;
+}
+
+std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
+    return Runtime::Instance().ErrorBox(what);
 }
 
 void ReportError(const std::exception& failure) {
@@ -184,8 +167,8 @@ void ReportError(const std::exception& failure) {
     // A failure from outside the runtime (the standard library's) has one text only.
     const Message message =
         error != nullptr ? error->message() : Message{failure.what(), failure.what()};
-    const ProgramTexts& program = TheProgram();
-    std::fprintf(stderr, "%s: %s\n", program.name.c_str(), InMessageLanguage(message).c_str());
+    const std::string& name = Runtime::Instance().ProgramName();
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), InMessageLanguage(message).c_str());
     std::fflush(stderr);
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
@@ -228,7 +211,7 @@ int RunProgram(const Program& program) {
 }
 
 void Start(const Program& program) {
-    Remember(program);
+    Runtime::Instance().Remember(program);
     RefuseToStartWithoutDisplay();
 
     int status = 0;
@@ -239,9 +222,10 @@ void Start(const Program& program) {
         name = program.name;
         static char* argv[] = {name.data(), nullptr};
         int argc = 1;
-        HoldToolkitMessages();
+        ToolkitMessages& messages = Runtime::Instance().Messages();
+        messages.Hold();
         QApplication application(argc, argv);
-        ReleaseToolkitMessages();
+        messages.Release();
         QApplication::setApplicationName(FromUtf8(program.name));
         // Wayland docks and task bars find the program's name and icon by its desktop file.
         QGuiApplication::setDesktopFileName(FromUtf8(program.name));

@@ -3,50 +3,67 @@
 
 // The forms runtime's own side, on Qt Widgets. Only the runtime and its tests include this.
 
+#include <QIcon>
 #include <QMessageBox>
-#include <QPalette>
-#include <QWidget>
+#include <QString>
 
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "fonts.h"
 #include "forms.h"
+#include "startup_checks.h"
 
 namespace forms {
 
-// One screen's top-level window, built from its description.
-class Window : public QWidget {
-    Q_OBJECT
+class Window;
 
-public:
-    explicit Window(const ScreenDescription& description);
-
-    // The control of that name; throws RuntimeError when the screen has none.
-    QWidget& Control(std::string_view name) const;
-
-    void ShowWithFocus();
-
-private:
-    std::string name_;
-    std::vector<std::pair<std::string, QWidget*>> controls_;
-    QWidget* firstFocus_ = nullptr;
-};
-
-// Owns every window the program has created. Windows are hidden, never destroyed, while the
-// program runs.
+// The runtime's state, all of it: what it knows of the program, the faces it draws in, what the
+// toolkit has said, the toolkit's translation until it is read, the program's icon, and every
+// window the program has created. Windows are hidden, never destroyed, while the program runs.
 class Runtime {
 public:
     static Runtime& Instance();
 
+    // What the runtime tells of the program in its messages: its name and its error report's
+    // texts. Known before the toolkit is up.
+    void Remember(const Program& program);
     // The runtime made ready for the program (forms::Prepare), once.
     void Prepare(const Program& program);
-    // Throws RuntimeError when the runtime has not been prepared.
-    std::shared_ptr<Window> Create(const ScreenDescription& description);
+    // A new window for a screen, with the program's handles on it bound. Throws RuntimeError
+    // when the runtime has not been prepared.
+    std::shared_ptr<Window> Create(const ScreenDescription& description,
+                                   std::span<ControlHandle* const> handles);
     // Destroys every window: at the end of the program, and between tests.
     void DestroyAllWindows();
 
+    // Installs the toolkit's translation, the first time it is called: before the toolkit shows
+    // texts of its own (until then none of its 200 KB is read). The toolkit's own texts follow
+    // the program's language, not the machine's, and the translation lives as long as the
+    // application. Throws RuntimeError when the built-in translation cannot be read.
+    void UseToolkitTranslation();
+
+    // The program's name as it was handed to the runtime, for its messages.
+    const std::string& ProgramName() const { return program_.name; }
+    ToolkitMessages& Messages() { return messages_; }
+    // The message box of the error report, in the runtime's own colours and font.
+    std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
+
 private:
+    struct ProgramTexts {
+        std::string name = "program";
+        std::string errorCaption;
+        std::string errorLead;
+    };
+
+    ProgramTexts program_;
+    ToolkitMessages messages_;
+    BuiltInFaces faces_;
+    QString pendingTranslation_;
+    QIcon icon_;
     bool prepared_ = false;
     std::vector<std::shared_ptr<Window>> windows_;
 };
@@ -55,25 +72,7 @@ private:
 // loop, destroys every window and returns the loop's exit status.
 int RunProgram(const Program& program);
 
-// The message box of the error report, in the runtime's own colours and font.
+// The runtime's error box (Runtime::ErrorBox).
 std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
-// The program's name as it was handed to the runtime, for its messages.
-const std::string& ProgramName();
-// The toolkit font for a font description.
-QFont ToQFont(const Font& font);
-// Makes the program's built-in faces known to the toolkit, each standing in for its missing face
-// where the machine lacks that one.
-void LoadBuiltInFonts(const Program& program);
-// Draws every window with the runtime's own style, whatever the desktop's.
-void UseRuntimeStyle();
-// The runtime's own colours: the light palette of that style, whatever the desktop's scheme.
-QPalette LightPalette();
-// Installs the toolkit's translation, the first time it is called: before the toolkit shows
-// texts of its own. Throws RuntimeError when the built-in translation cannot be read.
-void UseToolkitTranslation();
-// The application-wide input rules: Enter presses a focused button, a held key presses it only
-// once, a double click never reaches a window other than the one its first click went to, and
-// input still queued for a hidden window is dropped.
-void InstallInputRules();
 
 }  // namespace forms

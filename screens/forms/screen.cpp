@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QLabel>
-#include <QLineEdit>
+#include "screen.h"
 
-#include "announced_label.h"
+#include "controls.h"
+#include "forms.h"
 #include "runtime.h"
+#include "window.h"
 
 namespace forms {
 
@@ -22,7 +23,7 @@ Font Screen::WindowFont() const {
 Window& Screen::Use() {
     std::shared_ptr<Window> window = window_.lock();
     if (!window) {
-        window = Runtime::Instance().Create(description_);
+        window = Runtime::Instance().Create(description_, handles_);
         window_ = window;
     }
     return *window;
@@ -36,31 +37,44 @@ void Screen::Hide() {
     Use().hide();
 }
 
-std::string Screen::Text(std::string_view textBox) {
-    auto* box = qobject_cast<QLineEdit*>(&Use().Control(textBox));
-    if (box == nullptr) {
-        throw RuntimeError({.english = "screen " + description_.name + ": " + std::string(textBox) +
-                                       " is no text box",
-                            .russian = "экран " + description_.name + ": " + std::string(textBox) +
-                                       " — не поле ввода"});
+ControlHandle::ControlHandle(Screen& screen, std::string name)
+    : screen_(screen), name_(std::move(name)) {
+    if (screen_.Exists()) {
+        const std::string& screenName = screen_.description_.name;
+        throw RuntimeError({.english = "screen " + screenName + ": the handle on " + name_ +
+                                       " comes after the screen was made",
+                            .russian = "экран " + screenName + ": ссылка на " + name_ +
+                                       " объявлена после того, как экран создан"});
     }
-    return box->text().toStdString();
+    screen_.handles_.push_back(this);
 }
 
-void Screen::SetCaption(std::string_view label, std::string_view caption) {
-    auto* target = qobject_cast<QLabel*>(&Use().Control(label));
-    if (target == nullptr) {
-        throw RuntimeError(
-            {.english = "screen " + description_.name + ": " + std::string(label) + " is no label",
-             .russian =
-                 "экран " + description_.name + ": " + std::string(label) + " — не надпись"});
-    }
-    const QString text = QString::fromUtf8(caption.data(), qsizetype(caption.size()));
-    if (auto* announced = qobject_cast<AnnouncedLabel*>(target)) {
-        announced->SetCaption(text);
-    } else {
-        target->setText(text);
-    }
+ControlHandle::~ControlHandle() {
+    std::erase(screen_.handles_, this);
+}
+
+// A handle's control is the one of the window its screen has now: whenever the screen makes a
+// window (again, after the runtime has destroyed every window), it binds its handles anew.
+Window& ControlHandle::Use() {
+    return screen_.Use();
+}
+
+void TextBox::Bind(Window& window) {
+    box_ = &window.ControlOfKind<TextBoxWidget>(Name(), {"text box", "поле ввода"});
+}
+
+std::string TextBox::Text() {
+    Use();
+    return box_->text().toStdString();
+}
+
+void Label::Bind(Window& window) {
+    label_ = &window.ControlOfKind<LabelWidget>(Name(), {"label", "надпись"});
+}
+
+void Label::SetCaption(std::string_view caption) {
+    Use();
+    label_->SetCaption(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
 }
 
 }  // namespace forms

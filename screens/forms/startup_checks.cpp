@@ -7,16 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "language.h"
 #include "runtime.h"
 
 namespace forms {
 namespace {
-
-bool g_holding = false;
-std::vector<QString> g_held;
 
 std::string DisplayName() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -27,9 +23,21 @@ std::string DisplayName() {
     return "none";
 }
 
+const std::string& ProgramName() {
+    return Runtime::Instance().ProgramName();
+}
+
+// The toolkit's message handler is a plain function: it hands each message to the runtime's.
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    Runtime::Instance().Messages().Take(type, context, message);
+}
+
+}  // namespace
+
+void ToolkitMessages::Take(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
     if (type == QtFatalMsg) {
-        if (g_holding) {
+        if (holding_) {
             const std::string display = DisplayName();
             const Message cannotOpen{.english = "cannot open the display (" + display +
                                                 "); it needs a graphical desktop.",
@@ -44,14 +52,12 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
         std::fflush(stderr);
         std::_Exit(1);
     }
-    if (g_holding) {
-        g_held.push_back(qFormatLogMessage(type, context, message));
+    if (holding_) {
+        held_.push_back(qFormatLogMessage(type, context, message));
         return;
     }
     std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
 }
-
-}  // namespace
 
 void RefuseToStartWithoutDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -70,17 +76,17 @@ void RefuseToStartWithoutDisplay() {
 #endif
 }
 
-void HoldToolkitMessages() {
-    g_holding = true;
+void ToolkitMessages::Hold() {
+    holding_ = true;
     qInstallMessageHandler(OnToolkitMessage);
 }
 
-void ReleaseToolkitMessages() {
-    g_holding = false;
-    for (const QString& message : g_held) {
+void ToolkitMessages::Release() {
+    holding_ = false;
+    for (const QString& message : held_) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
     }
-    g_held.clear();
+    held_.clear();
 }
 
 }  // namespace forms

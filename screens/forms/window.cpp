@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QContextMenuEvent>
+#include "window.h"
+
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -11,9 +10,11 @@
 #include <set>
 
 #include "announced_label.h"
+#include "controls.h"
+#include "fonts.h"
+#include "look.h"
 #include "picture_frame.h"
 #include "program_icon.h"
-#include "runtime.h"
 #include "units.h"
 
 namespace forms {
@@ -22,27 +23,6 @@ namespace {
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
-
-// A text box whose own menu (undo, cut, paste, …) is drawn in the box's face rather than the
-// desktop's menu font, which may lack what the screens' face has.
-class TextBox : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        try {
-            UseToolkitTranslation();
-        } catch (const std::exception& failure) {
-            ReportError(failure);
-        }
-        QMenu* menu = createStandardContextMenu();
-        menu->setFont(font());
-        menu->setPalette(LightPalette());
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
-    }
-};
 
 Message What(const ScreenDescription& screen, const Message& problem) {
     return {.english = "screen " + screen.name + ": " + problem.english,
@@ -57,8 +37,8 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
                      QWidget* window) {
     switch (control.kind) {
         case ControlKind::Label: {
-            auto* label =
-                control.announcedUnder.empty() ? new QLabel(window) : new AnnouncedLabel(window);
+            LabelWidget* label = control.announcedUnder.empty() ? new LabelWidget(window)
+                                                                : new AnnouncedLabel(window);
             label->setTextFormat(Qt::PlainText);
             label->setText(FromUtf8(control.text));
             label->setWordWrap(true);
@@ -68,7 +48,7 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
             return label;
         }
         case ControlKind::TextBox: {
-            auto* box = new TextBox(window);
+            auto* box = new TextBoxWidget(window);
             box->setMaxLength(std::numeric_limits<int>::max());
             box->setText(FromUtf8(control.text));
             return box;
@@ -104,12 +84,14 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
 
 }  // namespace
 
-Window::Window(const ScreenDescription& description) : name_(description.name) {
+Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, const QIcon& icon,
+               std::span<ControlHandle* const> handles)
+    : name_(description.name) {
     setObjectName(FromUtf8(description.name));
     setWindowTitle(FromUtf8(description.caption));
     // Before the controls exist, so that each takes these colours unless it has its own.
     setPalette(LightPalette());
-    setFont(ToQFont(description.font.value_or(DefaultWindowFont())));
+    setFont(faces.ToQFont(description.font.value_or(DefaultWindowFont())));
     resize(TwipsToPixels(description.clientArea.width),
            TwipsToPixels(description.clientArea.height));
 
@@ -137,7 +119,7 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         widget->setGeometry(TwipsToPixels(control.rect.left), TwipsToPixels(control.rect.top),
                             TwipsToPixels(control.rect.width), TwipsToPixels(control.rect.height));
         if (control.font) {
-            widget->setFont(ToQFont(*control.font));
+            widget->setFont(faces.ToQFont(*control.font));
         }
         if (control.colour) {
             QPalette palette = widget->palette();
@@ -212,7 +194,13 @@ Window::Window(const ScreenDescription& description) : name_(description.name) {
         previous = widget;
     }
     firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
-    GiveIconAfterFirstPaint(*this);
+    GiveIconAfterFirstPaint(*this, icon);
+
+    // The program's handles, last: a name it misspelt ends the program now, as the screen is
+    // made, rather than later, when the program first reaches for that control.
+    for (ControlHandle* handle : handles) {
+        handle->Bind(*this);
+    }
 }
 
 QWidget& Window::Control(std::string_view name) const {

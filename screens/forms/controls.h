@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The runtime's own kinds of control, which the program's handles reach.
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace forms {
+
+// A screen's text box, whose own menu (undo, cut, paste, …) is drawn in the box's face rather
+// than the desktop's menu font, which may lack what the screens' face has.
+class TextBoxWidget : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// A screen's label.
+class LabelWidget : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // Shows a caption the program sets; an announced label also tells screen readers.
+    virtual void SetCaption(const QString& caption) { setText(caption); }
+};
+
+}  // namespace forms

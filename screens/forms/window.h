@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "forms.h"
+
+namespace forms {
+
+class BuiltInFaces;
+
+// One screen's top-level window, built from its description, with the program's handles on its
+// controls bound; drawn in the runtime's faces, and given the program's icon once it is painted.
+class Window : public QWidget {
+    Q_OBJECT
+
+public:
+    Window(const ScreenDescription& description, const BuiltInFaces& faces, const QIcon& icon,
+           std::span<ControlHandle* const> handles);
+
+    // The control of that name; throws RuntimeError when the screen has none.
+    QWidget& Control(std::string_view name) const;
+    // The control of that name as the kind a handle reaches; throws RuntimeError when the
+    // screen has no control of that name and kind.
+    template <typename Kind>
+    Kind& ControlOfKind(std::string_view name, const Message& kind) const {
+        auto* control = dynamic_cast<Kind*>(&Control(name));
+        if (control == nullptr) {
+            const std::string named(name);
+            throw RuntimeError(
+                {.english = "screen " + name_ + ": " + named + " is no " + kind.english,
+                 .russian = "экран " + name_ + ": " + named + " — не " + kind.russian});
+        }
+        return *control;
+    }
+
+    void ShowWithFocus();
+
+private:
+    std::string name_;
+    std::vector<std::pair<std::string, QWidget*>> controls_;
+    QWidget* firstFocus_ = nullptr;
+};
+
+}  // namespace forms
