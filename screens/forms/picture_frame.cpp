@@ -2,8 +2,8 @@
 #include "picture_frame.h"
 
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QPainter>
+#include <QResource>
 
 #include "forms.h"
 #include "halftone.h"
@@ -12,15 +12,21 @@
 namespace forms {
 
 Metafile LoadBuiltInPicture(const std::string& name) {
-    QFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QResource resource(QString::fromStdString(name));
+    if (!resource.isValid()) {
         throw RuntimeError({.english = "picture " + name + " is not built into the program",
                             .russian = "рисунка " + name + " нет в программе"});
     }
-    const QByteArray bytes = file.readAll();
+    // Stored uncompressed, a picture is read where it lies; a compressed one is unpacked first.
+    const QByteArray unpacked = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray()
+                                    : resource.uncompressedData();
+    const std::span<const std::uint8_t> bytes =
+        unpacked.isNull() ? std::span(resource.data(), std::size_t(resource.size()))
+                          : std::span(reinterpret_cast<const std::uint8_t*>(unpacked.constData()),
+                                      std::size_t(unpacked.size()));
     try {
-        return ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      std::size_t(bytes.size())));
+        return ReadMetafile(bytes);
     } catch (const MetafileError& failure) {
         // What the reader found wrong is a developer's matter, and said in English only.
         throw RuntimeError({.english = "picture " + name + ": " + failure.what(),
