@@ -52,21 +52,32 @@ void InstallPictureAccessibility() {
 PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
     : QWidget(parent), metafile_(LoadBuiltInPicture(picture)) {
     setAccessibleDescription(Description());
+    // The ratio of the screen the window will open on, as far as it is known before it opens.
+    reducing_ = std::async(std::launch::async,
+                           [this, ratio = devicePixelRatioF()] { return Reduce(ratio); });
+}
+
+// The picture at its natural size, in the display's own pixels. Reads only what the frame never
+// changes once made, so it may run on another thread.
+QImage PictureFrame::Reduce(qreal devicePixelRatio) const {
+    const GreyImage grey =
+        Halftone(metafile_.bitmap, TwipsToExactPixels(metafile_.widthTwips) * devicePixelRatio,
+                 TwipsToExactPixels(metafile_.heightTwips) * devicePixelRatio);
+    QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height; ++y) {
+        std::copy_n(&grey.pixels[std::size_t(y) * std::size_t(grey.width)], grey.width,
+                    image.scanLine(y));
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
 }
 
 QImage PictureFrame::Rendered(qreal devicePixelRatio) {
+    if (reducing_.valid()) {
+        rendered_ = reducing_.get();
+    }
     if (rendered_.isNull() || rendered_.devicePixelRatio() != devicePixelRatio) {
-        // The natural size, in the display's own pixels.
-        const GreyImage grey =
-            Halftone(metafile_.bitmap, TwipsToExactPixels(metafile_.widthTwips) * devicePixelRatio,
-                     TwipsToExactPixels(metafile_.heightTwips) * devicePixelRatio);
-        QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
-        for (int y = 0; y < grey.height; ++y) {
-            std::copy_n(&grey.pixels[std::size_t(y) * std::size_t(grey.width)], grey.width,
-                        image.scanLine(y));
-        }
-        image.setDevicePixelRatio(devicePixelRatio);
-        rendered_ = image;
+        rendered_ = Reduce(devicePixelRatio);
     }
     return rendered_;
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <future>
 #include <string>
 
 #include "metafile.h"
@@ -12,8 +13,11 @@ namespace forms {
 
 // Draws one of the program's built-in pictures at its natural size, top-left at the frame's
 // position, clipped to the frame. The picture is read and checked when the frame is made (a
-// picture that fails is a failed runtime operation), and reduced to the screen's pixels once,
-// when it is first drawn. Assistive technology hears the picture's own spoken description.
+// picture that fails is a failed runtime operation), and reduced to the screen's pixels once.
+// That reduction starts on a thread of its own as the frame is made, so that it is done while
+// the rest of the window is made and the window system maps it, rather than after, while the
+// student waits for the first paint; the paint takes it then, or makes it again for a screen of
+// another pixel ratio. Assistive technology hears the picture's own spoken description.
 class PictureFrame : public QWidget {
     Q_OBJECT
 
@@ -31,8 +35,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QImage Reduce(qreal devicePixelRatio) const;
+
     Metafile metafile_;
     QImage rendered_;
+    // The reduction begun as the frame was made; declared last, so that it is waited for before
+    // the picture it reads goes.
+    std::future<QImage> reducing_;
 };
 
 // Lets screen readers announce picture frames as images.
