@@ -4,52 +4,12 @@
 #include <QFontDatabase>
 #include <QResource>
 
+#include "font_config.h"
 #include "units.h"
-
-#ifdef MECHANICS_OWN_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
 
 namespace forms {
 
 namespace {
-
-#ifdef MECHANICS_OWN_FONTCONFIG
-// How the built-in faces are drawn: as Debian draws its fonts by default (greyscale smoothing,
-// slight hinting), on every machine.
-constexpr char kFontRendering[] = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <match target="pattern">
-    <edit name="antialias" mode="assign"><bool>true</bool></edit>
-    <edit name="hinting" mode="assign"><bool>true</bool></edit>
-    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
-    <edit name="rgba" mode="assign"><const>none</const></edit>
-  </match>
-</fontconfig>
-)";
-
-// The toolkit finds fonts through fontconfig, which knows every font of the machine: reading its
-// configuration and caches was a tenth of the start-up and half a megabyte, and a machine's own
-// Liberation Sans of another version (Debian's fonts-liberation) stood in for the built-in bold
-// italic. Only the built-in faces are drawn, so the toolkit is given a fontconfig that knows no
-// font of the machine's, before it looks for any.
-void KnowOnlyBuiltInFaces() {
-    FcConfig* own = FcConfigCreate();
-    const bool made =
-        own != nullptr &&
-        FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(kFontRendering),
-                                       FcTrue) &&
-        FcConfigSetCurrent(own);
-    if (own != nullptr) {
-        FcConfigDestroy(own);  // fontconfig holds its own reference to the current one
-    }
-    if (!made) {
-        throw RuntimeError({.english = "the program's own font configuration cannot be set up",
-                            .russian = "не удаётся настроить шрифты программы"});
-    }
-}
-#endif
 
 // A font file built into the program. Stored uncompressed, its bytes are used where they lie:
 // the toolkit keeps an application font's data for as long as the program runs, and a copy of
@@ -69,9 +29,7 @@ QByteArray BuiltInFontData(const char* file) {
 }  // namespace
 
 void BuiltInFaces::Load(const Program& program) {
-#ifdef MECHANICS_OWN_FONTCONFIG
-    KnowOnlyBuiltInFaces();
-#endif
+    KnowOnlyAddedFonts();
     for (const char* file : program.builtInFonts) {
         if (QFontDatabase::addApplicationFontFromData(BuiltInFontData(file)) < 0) {
             throw RuntimeError(
