@@ -3,11 +3,16 @@
 
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <QThreadPool>
 #include <QResource>
 
 #include "forms.h"
 #include "halftone.h"
 #include "units.h"
+
+#include <atomic>
+#include <future>
+#include <utility>
 
 namespace forms {
 
@@ -49,35 +54,70 @@ void InstallPictureAccessibility() {
     QAccessible::installFactory(PictureFrameAccessible);
 }
 
-PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
-    : QWidget(parent), metafile_(LoadBuiltInPicture(picture)) {
-    setAccessibleDescription(Description());
-    // The ratio of the screen the window will open on, as far as it is known before it opens.
-    reducing_ = std::async(std::launch::async,
-                           [this, ratio = devicePixelRatioF()] { return Reduce(ratio); });
+namespace {
+
+// An image of the picture's natural size in the display's own pixels, not yet drawn.
+QImage Canvas(const Metafile& picture, qreal devicePixelRatio) {
+    const PixelSize size =
+        HalftoneSize(picture.bitmap, TwipsToExactPixels(picture.widthTwips) * devicePixelRatio,
+                     TwipsToExactPixels(picture.heightTwips) * devicePixelRatio);
+    QImage canvas(size.width, size.height, QImage::Format_Grayscale8);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    return canvas;
 }
 
-// The picture at its natural size, in the display's own pixels. Reads only what the frame never
-// changes once made, so it may run on another thread.
-QImage PictureFrame::Reduce(qreal devicePixelRatio) const {
-    const GreyImage grey =
-        Halftone(metafile_.bitmap, TwipsToExactPixels(metafile_.widthTwips) * devicePixelRatio,
-                 TwipsToExactPixels(metafile_.heightTwips) * devicePixelRatio);
-    QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height; ++y) {
-        std::copy_n(&grey.pixels[std::size_t(y) * std::size_t(grey.width)], grey.width,
-                    image.scanLine(y));
-    }
-    image.setDevicePixelRatio(devicePixelRatio);
-    return image;
+// Draws the picture into a canvas that no other thread touches meanwhile.
+void Draw(const Metafile& picture, QImage& canvas) {
+    const qreal ratio = canvas.devicePixelRatio();
+    HalftoneInto(picture.bitmap, TwipsToExactPixels(picture.widthTwips) * ratio,
+                 TwipsToExactPixels(picture.heightTwips) * ratio,
+                 std::span(canvas.bits(), std::size_t(canvas.sizeInBytes())),
+                 std::size_t(canvas.bytesPerLine()));
+}
+
+}  // namespace
+
+// The reduction handed to another thread. Taking it is one atomic step, so that the thread and
+// the paint never both draw; the canvas belongs to whichever took it, and the paint reads it
+// only once that one is done.
+struct PictureFrame::Reduction {
+    std::atomic<bool> taken{false};
+    std::promise<void> drawn;
+    QImage canvas;
+};
+
+PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
+    : QWidget(parent), metafile_(std::make_shared<const Metafile>(LoadBuiltInPicture(picture))) {
+    setAccessibleDescription(Description());
+    reduction_ = std::make_shared<Reduction>();
+    // For the screen the window will open on, as far as that is known before it opens. The
+    // canvas is made here, so that the other thread only draws.
+    reduction_->canvas = Canvas(*metafile_, devicePixelRatioF());
+    QThreadPool::globalInstance()->start([reduction = reduction_, picture = metafile_] {
+        if (reduction->taken.exchange(true)) {
+            return;  // the paint came first
+        }
+        try {
+            Draw(*picture, reduction->canvas);
+            reduction->drawn.set_value();
+        } catch (...) {
+            reduction->drawn.set_exception(std::current_exception());
+        }
+    });
 }
 
 QImage PictureFrame::Rendered(qreal devicePixelRatio) {
-    if (reducing_.valid()) {
-        rendered_ = reducing_.get();
+    if (const std::shared_ptr<Reduction> reduction = std::exchange(reduction_, nullptr)) {
+        if (reduction->taken.exchange(true)) {
+            reduction->drawn.get_future().get();  // begun on the other thread: nearly done
+        } else {
+            Draw(*metafile_, reduction->canvas);
+        }
+        rendered_ = reduction->canvas;
     }
     if (rendered_.isNull() || rendered_.devicePixelRatio() != devicePixelRatio) {
-        rendered_ = Reduce(devicePixelRatio);
+        rendered_ = Canvas(*metafile_, devicePixelRatio);
+        Draw(*metafile_, rendered_);
     }
     return rendered_;
 }
