@@ -27,13 +27,14 @@ const std::array<EightPixels, 256> kInkOfByte = [] {
 }  // namespace
 
 PixelSize HalftoneSize(const MonoBitmap& bitmap, double width, double height) {
+    PixelSize image;
     // A hair below a whole number still counts as that number of pixels.
-    PixelSize size{std::max(0, int(std::floor(width + 1e-6))),
-                   std::max(0, int(std::floor(height + 1e-6)))};
-    if (size.width == 0 || size.height == 0 || bitmap.width == 0 || bitmap.height == 0) {
+    image.width = std::max(0, int(std::floor(width + 1e-6)));
+    image.height = std::max(0, int(std::floor(height + 1e-6)));
+    if (image.width == 0 || image.height == 0 || bitmap.width == 0 || bitmap.height == 0) {
         return {};
     }
-    return size;
+    return image;
 }
 
 GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
