@@ -41,8 +41,7 @@ void KnowOnlyAddedFonts() {
     FcConfig* own = FcConfigCreate();
     const bool made =
         own != nullptr &&
-        FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(kRendering),
-                                       FcTrue) &&
+        FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(kRendering), FcTrue) &&
         FcConfigSetCurrent(own);
     if (own != nullptr) {
         FcConfigDestroy(own);  // the current configuration is held by fontconfig itself

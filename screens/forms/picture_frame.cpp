@@ -3,16 +3,16 @@
 
 #include <QAccessibleWidget>
 #include <QPainter>
-#include <QThreadPool>
 #include <QResource>
-
-#include "forms.h"
-#include "halftone.h"
-#include "units.h"
+#include <QThreadPool>
 
 #include <atomic>
 #include <future>
 #include <utility>
+
+#include "forms.h"
+#include "halftone.h"
+#include "units.h"
 
 namespace forms {
 
