@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The floor Qt itself sets: a bare Qt Widgets program that shows one window of Form1's size with
 // a label, a box, a button and a 564 x 132 image, and reports its first paint ("start"); or
-// then, ten times over, hides its window and creates and shows a plain one like it ("walk").
+// then, ten times over, hides its window and creates and shows a plain one like it ("walk", or
+// "rush" with rushed clicks: paint_watch.h).
 // Without an argument it reports nothing and stays, as the program does, to be timed from
 // outside.
 
@@ -11,7 +12,6 @@
 #include <QPushButton>
 
 #include <unistd.h>
-#include <cstring>
 
 #include "paint_watch.h"
 
@@ -34,6 +34,7 @@ QWidget* MakeWindow(int number) {
 
 bench::PaintWatch* g_watch = nullptr;
 QWidget* g_shown = nullptr;
+bench::Clicks g_clicks = bench::Clicks::AsAStudent;
 
 void Transition(int from) {
     if (from == 11) {
@@ -41,10 +42,10 @@ void Transition(int from) {
         std::fflush(stdout);
         _exit(0);
     }
+    bench::AwaitClick(g_clicks);
     const long long clicked = bench::NowNs();
     g_watch->Watch(QString("Window%1").arg(from + 1), [from, clicked] {
         bench::Report("transition_" + std::to_string(from) + "_ns", bench::NowNs() - clicked);
-        // The next click, as a student's, comes once the screen is shown and the program idle.
         bench::WhenIdle([from] { Transition(from + 1); });
     });
     g_shown->hide();
@@ -55,7 +56,8 @@ void Transition(int from) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool walk = argc > 1 && std::strcmp(argv[1], "walk") == 0;
+    const bool walk = argc > 1 && bench::Walks(argv[1]);
+    g_clicks = argc > 1 ? bench::ClicksOf(argv[1]) : bench::Clicks::AsAStudent;
     QApplication application(argc, argv);
     if (argc == 1) {
         MakeWindow(1)->show();

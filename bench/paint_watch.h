@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -54,6 +55,28 @@ inline void WhenIdle(std::function<void()> idle) {
                                        QObject::disconnect(*connection);
                                        QTimer::singleShot(0, idle);
                                    });
+}
+
+// How a walk's clicks come. A student's click comes seconds after the screen was painted, when
+// the display, too, has long done what it was asked with that screen (such as taking the
+// window's icon); so a walk clicks once the program is idle and the display has answered a
+// round trip. A rushed walk ("rush") clicks the moment the program is idle, and whatever the
+// display still has to do with the last screen falls into the next transition.
+enum class Clicks { AsAStudent, Rushed };
+
+inline Clicks ClicksOf(const char* mode) {
+    return std::strcmp(mode, "rush") == 0 ? Clicks::Rushed : Clicks::AsAStudent;
+}
+
+inline bool Walks(const char* mode) {
+    return std::strcmp(mode, "walk") == 0 || std::strcmp(mode, "rush") == 0;
+}
+
+// Waits, before a click, until the click would come.
+inline void AwaitClick(Clicks clicks) {
+    if (clicks == Clicks::AsAStudent) {
+        QGuiApplication::sync();
+    }
 }
 
 // Reports the memory of a program that has shown its first window and gone idle.

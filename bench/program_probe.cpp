@@ -2,13 +2,12 @@
 // The program itself, started the way a student starts it, with a stopwatch attached: prints the
 // time of Form1's first paint and the peak memory then ("start"), or walks on through the ten
 // questions and prints each transition's time from Click to the next screen's first paint and
-// the peak memory on Form11 ("walk"). Its memory is also read once the program has gone idle
-// after the first paint.
+// the peak memory on Form11 ("walk", or "rush" with rushed clicks: paint_watch.h). Its memory is
+// also read once the program has gone idle after the first paint.
 
 #include <QPushButton>
 
 #include <unistd.h>
-#include <cstring>
 
 #include "paint_watch.h"
 #include "program.h"
@@ -19,6 +18,7 @@
 namespace {
 
 bool g_walk = false;
+bench::Clicks g_clicks = bench::Clicks::AsAStudent;
 bench::PaintWatch* g_watch = nullptr;
 
 void Finish() {
@@ -31,10 +31,10 @@ void Transition(int from) {
         bench::Report("rss_walk_kib", bench::PeakRssKib());
         Finish();
     }
+    bench::AwaitClick(g_clicks);
     const long long clicked = bench::NowNs();
     g_watch->Watch(QString("Form%1").arg(from + 1), [from, clicked] {
         bench::Report("transition_" + std::to_string(from) + "_ns", bench::NowNs() - clicked);
-        // The next click, as a student's, comes once the screen is shown and the program idle.
         bench::WhenIdle([from] { Transition(from + 1); });
     });
     static_cast<QPushButton&>(Form(from).Use().Control("Command1")).click();
@@ -60,6 +60,7 @@ Q_COREAPP_STARTUP_FUNCTION(AttachStopwatch)
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_walk = argc > 1 && std::strcmp(argv[1], "walk") == 0;
+    g_walk = argc > 1 && bench::Walks(argv[1]);
+    g_clicks = argc > 1 ? bench::ClicksOf(argv[1]) : bench::Clicks::AsAStudent;
     forms::Start(MechanicsTest());
 }

@@ -59,8 +59,8 @@ def run_probe(program, mode, env):
     figures["startup_ns"] = figures["first_paint_ns"] - started
     figures["transitions_ns"] = [figures[f"transition_{n}_ns"] for n in range(1, 11)
                                  if f"transition_{n}_ns" in figures]
-    if mode == "walk" and len(figures["transitions_ns"]) != 10:
-        raise RuntimeError(f"{program} walk: {len(figures['transitions_ns'])} transitions of 10")
+    if mode in ("walk", "rush") and len(figures["transitions_ns"]) != 10:
+        raise RuntimeError(f"{program} {mode}: {len(figures['transitions_ns'])} transitions of 10")
     return figures
 
 
@@ -183,6 +183,8 @@ def main():
         for platform, env in platforms.items():
             inside[(platform, "start")] = probe_pairs([probe, floor], "start", env, pairs)
             inside[(platform, "walk")] = probe_pairs([probe, floor], "walk", env, walk_pairs)
+        inside[("X server", "rush")] = probe_pairs([probe, floor], "rush", platforms["X server"],
+                                                   walk_pairs)
         counted = {p: instructions(p, platforms["X server"]) for p in (probe, floor)}
     finally:
         server.stop()
@@ -230,6 +232,11 @@ def main():
             statistics.median(ours), statistics.median(bare), ms, "ratio ≤ 1.35" if x else "")
         row(f"Transition, worst of {len(ours)} ({platform})", max(ours), max(bare), ms,
             "≤ 16.7 ms" if x else "")
+    rush = inside[("X server", "rush")]
+    ours = [t for s in rush[probe] for t in s["transitions_ns"]]
+    bare = [t for s in rush[floor] for t in s["transitions_ns"]]
+    row("Transition, rushed click, median (X server)", statistics.median(ours),
+        statistics.median(bare), ms)
 
     median_of = {b["run_name"]: b for b in report["benchmarks"]
                  if b.get("aggregate_name") == "median"}
@@ -256,7 +263,14 @@ def main():
               "window manager), or shown, as sway reports it (on Wayland a window is shown with "
               "its first frame). From inside, `bench/program_probe` is the same program with a "
               "stopwatch, which also reads its memory once it has painted Form1 and gone idle, "
-              "and walks to Form11.", "",
+              "and walks to Form11. A walk clicks as a student does, once the screen is shown, "
+              "the program idle and the display done with what it was asked (a round trip to "
+              "it); a rushed walk clicks the moment the program is idle, so that what the display "
+              "still does with the last screen, above all taking its window's icon in eight "
+              "sizes (the floor's windows have none), falls into the next transition.", "",
+              "The program's toolkit knows only the program's two built-in faces, through a "
+              "fontconfig of its own; the floor's reads the machine's font configuration and "
+              "knows all its fonts, as any Qt program does by default.", "",
               f"Loading and installing Qt's Russian translation (`qtbase_ru.qm`, for the "
               f"toolkit's own texts) takes {translation:.0f} µs (Google Benchmark, median of "
               f"{repetitions}, from the file). The program does it when the toolkit first shows "

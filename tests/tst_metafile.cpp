@@ -153,6 +153,8 @@ private slots:
     void halftone();
     void halftoneOfAWholePictureIsAnAreaAverage_data();
     void halftoneOfAWholePictureIsAnAreaAverage();
+    void halftoneIntoRowsTheCallerHolds_data();
+    void halftoneIntoRowsTheCallerHolds();
 };
 
 void TestMetafile::validPictureReads_data() {
@@ -676,6 +678,44 @@ void TestMetafile::halftoneOfAWholePictureIsAnAreaAverage() {
         }
     }
     QVERIFY2(worst <= 1, qPrintable(QString("off by %1 grey levels").arg(worst)));
+}
+
+void TestMetafile::halftoneIntoRowsTheCallerHolds_data() {
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("size");  // of the rows, in bytes
+    QTest::addColumn<bool>("fits");
+    // Reduced to 4 x 3 pixels.
+    QTest::newRow("rows of the picture's width") << 4 << 12 << true;
+    QTest::newRow("rows wider than the picture, as an image's") << 7 << 18 << true;
+    QTest::newRow("the last row a byte short") << 4 << 11 << false;
+    QTest::newRow("rows narrower than the picture") << 3 << 100 << false;
+    QTest::newRow("no rows") << 4 << 0 << false;
+}
+
+void TestMetafile::halftoneIntoRowsTheCallerHolds() {
+    QFETCH(int, stride);
+    QFETCH(int, size);
+    QFETCH(bool, fits);
+    forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(9, 7);
+    bitmap.grey = {0, 255};
+    for (int i = 0; i < 63; ++i) {
+        bitmap.Set(i % 9, i / 9, i % 4 != 0);
+    }
+    const forms::GreyImage whole = forms::Halftone(bitmap, 4.5, 3.2);
+    QCOMPARE(QSize(whole.width, whole.height), QSize(4, 3));
+    std::vector<std::uint8_t> rows(std::size_t(size), 0xAB);
+    try {
+        forms::HalftoneInto(bitmap, 4.5, 3.2, rows, std::size_t(stride));
+        QVERIFY2(fits, "rows that cannot hold the picture were written");
+    } catch (const std::invalid_argument&) {
+        QVERIFY2(!fits, "rows that hold the picture were refused");
+        QVERIFY(std::all_of(rows.begin(), rows.end(), [](std::uint8_t b) { return b == 0xAB; }));
+        return;
+    }
+    for (int at = 0; at < size; ++at) {
+        const int x = at % stride, y = at / stride;
+        QCOMPARE(int(rows[std::size_t(at)]), x < 4 ? int(whole.At(x, y)) : 0xAB);  // padding kept
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMetafile)

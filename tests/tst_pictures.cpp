@@ -3,11 +3,13 @@
 #include <QAccessible>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include "driver.h"
 #include "expected_screens.h"
@@ -116,6 +118,8 @@ private slots:
     void frameDrawsTheReducedScan_data() { AddPictureRows(); }
     void frameDrawsTheReducedScan();
     void reducedAtDevicePixels();
+    void reducedByWhicheverComesFirst_data();
+    void reducedByWhicheverComesFirst();
     void missingPictureIsARuntimeFailure();
     void radicalCoversItsRadicand();
     void itemKeepsValuesWhole_data();
@@ -268,6 +272,46 @@ void TestPictures::reducedAtDevicePixels() {
     const QImage sharp = picture.Rendered(2.0);
     QCOMPARE(sharp.size(), QSize(1344, 312));
     QCOMPARE(sharp.devicePixelRatio(), 2.0);
+}
+
+void TestPictures::reducedByWhicheverComesFirst_data() {
+    QTest::addColumn<bool>("threadFirst");
+    QTest::newRow("by the other thread, before the paint") << true;
+    QTest::newRow("by the paint, the other thread not yet begun") << false;
+}
+
+void TestPictures::reducedByWhicheverComesFirst() {
+    // The frame hands its reduction to another thread as it is made; the picture is the same
+    // whoever draws it.
+    QFETCH(bool, threadFirst);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    QSemaphore release;
+    if (!threadFirst) {
+        pool.setMaxThreadCount(1);
+        pool.start([&release] { release.acquire(); });  // holds the pool's only thread
+    }
+    QWidget window;
+    forms::PictureFrame frame(PictureOf(4), &window);
+    if (threadFirst) {
+        pool.waitForDone();
+    }
+    const QImage rendered = frame.Rendered(1.0);
+    release.release();
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
+
+    const forms::Metafile& picture = frame.Picture();
+    const forms::GreyImage expected =
+        forms::Halftone(picture.bitmap, forms::TwipsToExactPixels(picture.widthTwips),
+                        forms::TwipsToExactPixels(picture.heightTwips));
+    QCOMPARE(rendered.size(), QSize(expected.width, expected.height));
+    for (int y = 0; y < expected.height; ++y) {
+        QVERIFY2(std::equal(expected.pixels.begin() + std::ptrdiff_t(y) * expected.width,
+                            expected.pixels.begin() + std::ptrdiff_t(y + 1) * expected.width,
+                            rendered.constScanLine(y)),
+                 qPrintable(QString("row %1 differs").arg(y)));
+    }
 }
 
 void TestPictures::missingPictureIsARuntimeFailure() {

@@ -12,6 +12,7 @@
 
 #include <utility>
 
+#include "font_config.h"
 #include "units.h"
 
 namespace pictures {
@@ -220,6 +221,8 @@ QString LoadItemFaces() {
     // Once: a face added again is a second font of the same name, and text set after that is
     // drawn a little differently.
     static const QString missing = [] {
+        // Set from these faces alone, on any machine: no other font of the same name stands in.
+        forms::KnowOnlyAddedFonts();
         for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
             const QString file = QString(LIBERATION_SERIF_DIR "/LiberationSerif-%1.ttf").arg(style);
             if (QFontDatabase::addApplicationFont(file) < 0) {

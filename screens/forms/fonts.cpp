@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QResource>
 
+#include "font_config.h"
 #include "units.h"
 
 namespace forms {
@@ -28,6 +29,7 @@ QByteArray BuiltInFontData(const char* file) {
 }  // namespace
 
 void BuiltInFaces::Load(const Program& program) {
+    KnowOnlyAddedFonts();
     for (const char* file : program.builtInFonts) {
         if (QFontDatabase::addApplicationFontFromData(BuiltInFontData(file)) < 0) {
             throw RuntimeError(

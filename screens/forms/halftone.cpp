@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace forms {
 namespace {
@@ -25,14 +26,36 @@ const std::array<EightPixels, 256> kInkOfByte = [] {
 
 }  // namespace
 
-GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
-    GreyImage image;
+PixelSize HalftoneSize(const MonoBitmap& bitmap, double width, double height) {
+    PixelSize image;
     // A hair below a whole number still counts as that number of pixels.
     image.width = std::max(0, int(std::floor(width + 1e-6)));
     image.height = std::max(0, int(std::floor(height + 1e-6)));
     if (image.width == 0 || image.height == 0 || bitmap.width == 0 || bitmap.height == 0) {
-        image.width = image.height = 0;
-        return image;
+        return {};
+    }
+    return image;
+}
+
+GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
+    const PixelSize size = HalftoneSize(bitmap, width, height);
+    GreyImage image;
+    image.width = size.width;
+    image.height = size.height;
+    image.pixels.resize(std::size_t(size.width) * std::size_t(size.height));
+    HalftoneInto(bitmap, width, height, image.pixels, std::size_t(size.width));
+    return image;
+}
+
+void HalftoneInto(const MonoBitmap& bitmap, double width, double height,
+                  std::span<std::uint8_t> rows, std::size_t stride) {
+    const PixelSize image = HalftoneSize(bitmap, width, height);
+    if (image.width == 0) {
+        return;
+    }
+    if (stride < std::size_t(image.width) || rows.size() < std::size_t(image.width) ||
+        (rows.size() - std::size_t(image.width)) / stride < std::size_t(image.height - 1)) {
+        throw std::invalid_argument("halftone: the rows given do not hold the picture's size");
     }
     const double scaleX = bitmap.width / width;  // source pixels per target pixel
     const double scaleY = bitmap.height / height;
@@ -55,7 +78,6 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
         }
     }
 
-    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
     const std::size_t bytes = std::size_t(bitmap.stride);
     // The columns whose taps reach into each byte of a row (first pixels only grow).
     std::vector<int> firstColumnOfByte(bytes, image.width), lastColumnOfByte(bytes, -1);
@@ -104,7 +126,7 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
         }
 
         // Then across: paper everywhere but in the columns whose taps reach a byte with ink.
-        std::uint8_t* out = &image.pixels[std::size_t(row) * std::size_t(image.width)];
+        std::uint8_t* out = &rows[std::size_t(row) * stride];
         std::memset(out, int(std::lround(paper)), std::size_t(image.width));
         if (!anyInk) {
             continue;
@@ -127,7 +149,6 @@ GreyImage Halftone(const MonoBitmap& bitmap, double width, double height) {
             }
         }
     }
-    return image;
 }
 
 }  // namespace forms

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "metafile.h"
@@ -24,5 +25,19 @@ struct GreyImage {
 // strokes as grey instead of dropping or thickening them. The result has the whole pixels of the
 // size; a fraction left over at the right or bottom is not drawn.
 GreyImage Halftone(const MonoBitmap& bitmap, double width, double height);
+
+// The whole pixels of that result: its width and height, both 0 when there is nothing to draw.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+PixelSize HalftoneSize(const MonoBitmap& bitmap, double width, double height);
+
+// The same into rows the caller holds: HalftoneSize's height of them, `stride` bytes apart, the
+// first width bytes of each written. Lets the result go straight into an image of the toolkit's,
+// made on another thread than the one reducing. Throws std::invalid_argument when the rows do
+// not hold that size.
+void HalftoneInto(const MonoBitmap& bitmap, double width, double height,
+                  std::span<std::uint8_t> rows, std::size_t stride);
 
 }  // namespace forms

@@ -2,8 +2,13 @@
 #include "picture_frame.h"
 
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QPainter>
+#include <QResource>
+#include <QThreadPool>
+
+#include <atomic>
+#include <future>
+#include <utility>
 
 #include "forms.h"
 #include "halftone.h"
@@ -12,15 +17,21 @@
 namespace forms {
 
 Metafile LoadBuiltInPicture(const std::string& name) {
-    QFile file(QString::fromStdString(name));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QResource resource(QString::fromStdString(name));
+    if (!resource.isValid()) {
         throw RuntimeError({.english = "picture " + name + " is not built into the program",
                             .russian = "рисунка " + name + " нет в программе"});
     }
-    const QByteArray bytes = file.readAll();
+    // Stored uncompressed, a picture is read where it lies; a compressed one is unpacked first.
+    const QByteArray unpacked = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray()
+                                    : resource.uncompressedData();
+    const std::span<const std::uint8_t> bytes =
+        unpacked.isNull() ? std::span(resource.data(), std::size_t(resource.size()))
+                          : std::span(reinterpret_cast<const std::uint8_t*>(unpacked.constData()),
+                                      std::size_t(unpacked.size()));
     try {
-        return ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      std::size_t(bytes.size())));
+        return ReadMetafile(bytes);
     } catch (const MetafileError& failure) {
         // What the reader found wrong is a developer's matter, and said in English only.
         throw RuntimeError({.english = "picture " + name + ": " + failure.what(),
@@ -43,24 +54,70 @@ void InstallPictureAccessibility() {
     QAccessible::installFactory(PictureFrameAccessible);
 }
 
+namespace {
+
+// An image of the picture's natural size in the display's own pixels, not yet drawn.
+QImage Canvas(const Metafile& picture, qreal devicePixelRatio) {
+    const PixelSize size =
+        HalftoneSize(picture.bitmap, TwipsToExactPixels(picture.widthTwips) * devicePixelRatio,
+                     TwipsToExactPixels(picture.heightTwips) * devicePixelRatio);
+    QImage canvas(size.width, size.height, QImage::Format_Grayscale8);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    return canvas;
+}
+
+// Draws the picture into a canvas that no other thread touches meanwhile.
+void Draw(const Metafile& picture, QImage& canvas) {
+    const qreal ratio = canvas.devicePixelRatio();
+    HalftoneInto(picture.bitmap, TwipsToExactPixels(picture.widthTwips) * ratio,
+                 TwipsToExactPixels(picture.heightTwips) * ratio,
+                 std::span(canvas.bits(), std::size_t(canvas.sizeInBytes())),
+                 std::size_t(canvas.bytesPerLine()));
+}
+
+}  // namespace
+
+// The reduction handed to another thread. Taking it is one atomic step, so that the thread and
+// the paint never both draw; the canvas belongs to whichever took it, and the paint reads it
+// only once that one is done.
+struct PictureFrame::Reduction {
+    std::atomic<bool> taken{false};
+    std::promise<void> drawn;
+    QImage canvas;
+};
+
 PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
-    : QWidget(parent), metafile_(LoadBuiltInPicture(picture)) {
+    : QWidget(parent), metafile_(std::make_shared<const Metafile>(LoadBuiltInPicture(picture))) {
     setAccessibleDescription(Description());
+    reduction_ = std::make_shared<Reduction>();
+    // For the screen the window will open on, as far as that is known before it opens. The
+    // canvas is made here, so that the other thread only draws.
+    reduction_->canvas = Canvas(*metafile_, devicePixelRatioF());
+    QThreadPool::globalInstance()->start([reduction = reduction_, picture = metafile_] {
+        if (reduction->taken.exchange(true)) {
+            return;  // the paint came first
+        }
+        try {
+            Draw(*picture, reduction->canvas);
+            reduction->drawn.set_value();
+        } catch (...) {
+            reduction->drawn.set_exception(std::current_exception());
+        }
+    });
 }
 
 QImage PictureFrame::Rendered(qreal devicePixelRatio) {
-    if (rendered_.isNull() || rendered_.devicePixelRatio() != devicePixelRatio) {
-        // The natural size, in the display's own pixels.
-        const GreyImage grey =
-            Halftone(metafile_.bitmap, TwipsToExactPixels(metafile_.widthTwips) * devicePixelRatio,
-                     TwipsToExactPixels(metafile_.heightTwips) * devicePixelRatio);
-        QImage image(grey.width, grey.height, QImage::Format_Grayscale8);
-        for (int y = 0; y < grey.height; ++y) {
-            std::copy_n(&grey.pixels[std::size_t(y) * std::size_t(grey.width)], grey.width,
-                        image.scanLine(y));
+    if (const std::shared_ptr<Reduction> reduction = std::exchange(reduction_, nullptr)) {
+        if (reduction->taken.exchange(true)) {
+            reduction->drawn.get_future().get();  // begun on the other thread: nearly done
+        } else {
+            Draw(*metafile_, reduction->canvas);
         }
-        image.setDevicePixelRatio(devicePixelRatio);
-        rendered_ = image;
+        rendered_ = reduction->canvas;
+    }
+    if (rendered_.isNull() || rendered_.devicePixelRatio() != devicePixelRatio) {
+        rendered_ = Canvas(*metafile_, devicePixelRatio);
+        Draw(*metafile_, rendered_);
     }
     return rendered_;
 }
