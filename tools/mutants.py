@@ -287,6 +287,8 @@ def main():
     chosen = range(1, len(MUTANTS) + 1)
     if options.only:
         chosen = [int(n) for n in options.only.split(",")]
+        if any(not 1 <= n <= len(MUTANTS) for n in chosen):
+            parser.error(f"--only takes numbers from 1 to {len(MUTANTS)}")
     if options.list:
         for number in chosen:
             path, original, mutated, _ = MUTANTS[number - 1]
