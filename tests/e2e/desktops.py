@@ -82,13 +82,53 @@ class XDesktop:
         self._env.pop("WAYLAND_DISPLAY", None)
         self.manager = None
         if manager == "openbox":
+            self._manager_log = tempfile.TemporaryFile()
             self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self._env,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            check = atom("_NET_SUPPORTING_WM_CHECK")
-            wait_for(lambda: self.root.get_full_property(check, Xatom.WINDOW),
-                     what="openbox to manage the screen")
+                                            stdout=self._manager_log, stderr=subprocess.STDOUT)
+            self._wait_for_manager()
         elif manager is not None:
             raise ValueError(f"no such window manager: {manager}")
+
+    def _wait_for_manager(self):
+        """Waits until openbox handles requests from its event loop. It claims the screen
+        (_NET_SUPPORTING_WM_CHECK, even _OB_THEME) before it gets there, and what a window asks
+        of it meanwhile, a map request included, may be lost: a window mapped then is never
+        shown. So it is asked for a window's frame extents, again at every look, until it
+        answers; a window mapped after that is managed."""
+        probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, override_redirect=True)
+        extents = self.x.intern_atom("_NET_FRAME_EXTENTS")
+        request = protocol.event.ClientMessage(
+            window=probe, client_type=self.x.intern_atom("_NET_REQUEST_FRAME_EXTENTS"),
+            data=(32, [0, 0, 0, 0, 0]))
+
+        def answered():
+            if self.manager.poll() is not None:
+                raise RuntimeError(f"openbox ended at its start ({self.manager.returncode}): "
+                                   f"{self.manager_log()}")
+            if probe.get_full_property(extents, X.AnyPropertyType):
+                return True
+            self.root.send_event(request, event_mask=X.SubstructureRedirectMask |
+                                 X.SubstructureNotifyMask)
+            self.x.flush()
+            return False
+        wait_for(answered, what="openbox to manage the screen")
+        probe.destroy()
+        self.x.sync()
+
+    def manager_log(self):
+        """What the window manager has printed so far, for a failure's message."""
+        if not self.manager:
+            return ""
+        self._manager_log.seek(0)
+        return self._manager_log.read().decode(errors="replace")[-2000:]
+
+    def state(self):
+        """The desktop's own state, for a failure's message: whether its manager still runs."""
+        if not self.manager:
+            return "a bare X server"
+        status = self.manager.poll()
+        return "openbox running" if status is None else \
+            f"openbox ended ({status}): {self.manager_log()!r}"
 
     def program_env(self):
         return {"DISPLAY": self.display_name, "QT_QPA_PLATFORM": "xcb"}
@@ -224,6 +264,7 @@ class XDesktop:
         if self.manager:
             self.manager.terminate()
             self.manager.wait(10)
+            self._manager_log.close()
         self.x.close()
         self.server.terminate()
         self.server.wait(10)
@@ -293,6 +334,11 @@ class SwayDesktop:
         self.log.flush()
         with open(self.log.name) as f:
             return f.read()[-2000:]
+
+    def state(self):
+        """The desktop's own state, for a failure's message: whether the compositor still runs."""
+        status = self.compositor.poll()
+        return "sway running" if status is None else f"sway ended ({status}): {self._log_tail()!r}"
 
     def _ask(self, kind):
         reply = subprocess.run(["swaymsg", "-r", "-t", kind], env=self._env, check=True,

@@ -89,8 +89,12 @@ class Student:
         try:
             wait_for(alone_with_focus, what=f"only {caption!r} shown, with the keyboard focus")
         except AssertionError as failure:
-            raise AssertionError(f"{failure}; shown: {self.shown()}, focus: "
-                                 f"{self.focused(caption)}") from None
+            status = self.process.poll()
+            # An ended program has no accessibility tree to look for the focus in.
+            program = f"focus: {self.focused(caption)}; the program running" \
+                if status is None else f"the program ended ({status})"
+            raise AssertionError(f"{failure}; shown: {self.shown()}, {program}, it said: "
+                                 f"{self.errors()[-2000:]!r}; {self.desktop.state()}") from None
         window = self.window(caption)
         width, height = self.desktop.output()
         if window.x < 0 or window.y < 0 or window.x + window.width > width or \
