@@ -32,6 +32,14 @@ def to_rgb(bgrx):
     return bytes(rgb)
 
 
+def log_tail(log):
+    """The last of what a process has written to `log`, a file it was given as its output, for
+    a failure's message."""
+    log.flush()
+    with open(log.name, errors="replace") as f:
+        return f.read()[-2000:]
+
+
 def read_ppm(data):
     """A binary PPM (P6, 8 bits) as (width, height, RGB bytes)."""
     fields, at = [], 0
@@ -82,7 +90,7 @@ class XDesktop:
         self._env.pop("WAYLAND_DISPLAY", None)
         self.manager = None
         if manager == "openbox":
-            self._manager_log = tempfile.TemporaryFile()
+            self._manager_log = tempfile.NamedTemporaryFile("w")
             self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self._env,
                                             stdout=self._manager_log, stderr=subprocess.STDOUT)
             self._wait_for_manager()
@@ -104,7 +112,7 @@ class XDesktop:
         def answered():
             if self.manager.poll() is not None:
                 raise RuntimeError(f"openbox ended at its start ({self.manager.returncode}): "
-                                   f"{self.manager_log()}")
+                                   f"{log_tail(self._manager_log)}")
             if probe.get_full_property(extents, X.AnyPropertyType):
                 return True
             self.root.send_event(request, event_mask=X.SubstructureRedirectMask |
@@ -115,20 +123,13 @@ class XDesktop:
         probe.destroy()
         self.x.sync()
 
-    def manager_log(self):
-        """What the window manager has printed so far, for a failure's message."""
-        if not self.manager:
-            return ""
-        self._manager_log.seek(0)
-        return self._manager_log.read().decode(errors="replace")[-2000:]
-
     def state(self):
         """The desktop's own state, for a failure's message: whether its manager still runs."""
         if not self.manager:
             return "a bare X server"
         status = self.manager.poll()
         return "openbox running" if status is None else \
-            f"openbox ended ({status}): {self.manager_log()!r}"
+            f"openbox ended ({status}): {log_tail(self._manager_log)!r}"
 
     def program_env(self):
         return {"DISPLAY": self.display_name, "QT_QPA_PLATFORM": "xcb"}
@@ -302,7 +303,7 @@ class SwayDesktop:
 
         def sockets():
             if self.compositor.poll() is not None:
-                raise RuntimeError(f"sway ended at start: {self._log_tail()}")
+                raise RuntimeError(f"sway ended at start: {log_tail(self.log)}")
             names = os.listdir(self.folder.name)
             ipc = [n for n in names if n.startswith("sway-ipc.") and n.endswith(".sock")]
             shown = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
@@ -330,15 +331,10 @@ class SwayDesktop:
         wait_for(lambda: any(seat["capabilities"] & 1 for seat in self._ask("get_seats")),
                  what="the virtual pointer")
 
-    def _log_tail(self):
-        self.log.flush()
-        with open(self.log.name) as f:
-            return f.read()[-2000:]
-
     def state(self):
         """The desktop's own state, for a failure's message: whether the compositor still runs."""
         status = self.compositor.poll()
-        return "sway running" if status is None else f"sway ended ({status}): {self._log_tail()!r}"
+        return "sway running" if status is None else f"sway ended ({status}): {log_tail(self.log)!r}"
 
     def _ask(self, kind):
         reply = subprocess.run(["swaymsg", "-r", "-t", kind], env=self._env, check=True,
