@@ -149,6 +149,25 @@ class Package(unittest.TestCase):
                                        check=True, capture_output=True, text=True).stdout
                 self.assertEqual(found.strip(), self.path(MANUAL_PAGES[language]))
 
+    def test_installs_with_its_architectures_libraries(self):
+        # Built for the architecture asked, its libraries found by dpkg-shlibdeps, and
+        # installable there: apt resolves every dependency against that architecture's
+        # packages (a simulation, nothing installed).
+        self.assertEqual(run("dpkg-deb", "-f", self.deb, "Architecture").strip(), ARGS.architecture)
+        depends = run("dpkg-deb", "-f", self.deb, "Depends")
+        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libfontconfig1"):
+            with self.subTest(library=library):
+                self.assertRegex(depends, rf"(^|, ){library} \(>= [^)]+\)")
+        simulated = subprocess.run(["apt-get", "-s", "-q", "install", os.path.abspath(self.deb)],
+                                   capture_output=True, text=True)
+        self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
+        print(f"apt-get -s install:\n{simulated.stdout}", file=sys.stderr)
+        # "Inst name[:arch] (version origin [arch])", one line a package to be installed.
+        installed = dict(re.findall(r"^Inst ([^:\s]+)\S* \(.* \[(\S+)\]\)$", simulated.stdout,
+                                    re.M))
+        self.assertEqual(installed.get("mechanics-test"), ARGS.architecture, simulated.stdout)
+        self.assertEqual(set(installed.values()) - {ARGS.architecture, "all"}, set())
+
     def test_description_in_english_and_russian(self):
         description = run("dpkg-deb", "-f", self.deb, "Description")
         synopsis, _, extended = description.partition("\n")
@@ -192,6 +211,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--deb", required=True)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--architecture", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--fonts-copyright", required=True)
     parser.add_argument("--qt-copyright", required=True)
