@@ -5,6 +5,8 @@
 program, its menu entry and icon, its manual page in English and in Russian, copyright file and
 changelog, and nothing else; each page reads without a warning from `man`; each of them that carries a version carries the tree's; and the copyright file names every
 part of others built into the program with its licence's text as Debian's package of it has it.
+It is built for the architecture given (arm64 for a cross build), dpkg-shlibdeps found the
+libraries it links, and apt would install it there with that architecture's packages.
 """
 
 import argparse
