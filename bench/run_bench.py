@@ -115,19 +115,20 @@ ARM64_DESKTOP = "arm64 under qemu-user, X11 (Xvfb)"
 def arm64_start_up(build, pairs):
     """The arm64 program's and its floor's start-up from outside, both under the emulator: only
     their ratio means anything, the emulation's own times do not."""
-    return first_window("x11", pairs, [[ARM64_EMULATOR, os.path.join(build, "mechanics-test")],
-                                       [ARM64_EMULATOR, os.path.join(build, "bench", "bare_floor")]])
+    program = os.path.join(build, "mechanics-test")
+    floor = os.path.join(build, "bench", "bare_floor")
+    return first_window("x11", pairs, [[ARM64_EMULATOR, program], [ARM64_EMULATOR, floor]])
 
 
 def arm64_only(options, pairs):
     """The emulated start-up alone, for a machine or a check with no native build measured."""
     ours, bare = arm64_start_up(os.path.abspath(options.arm64_build), pairs)
     ratio = statistics.median(ours) / statistics.median(bare)
+    short = ", in the short mode (a check of the harness: the figures mean little)"
     text = "\n".join([
         "# Benchmarks (arm64 under emulation)", "",
         f"Measured {datetime.date.today().isoformat()} on commit {commit_and_state()}"
-        f"{', in the short mode (a check of the harness: the figures mean little)' if options.short else ''}; "
-        f"{pairs} pairs, medians.", "",
+        f"{short if options.short else ''}; {pairs} pairs, medians.", "",
         "| What | Program | Floor | Ratio |", "|---|---|---|---|",
         f"| Start-up, exec to the first window viewable, {ARM64_DESKTOP} | "
         f"{ms(statistics.median(ours))} | {ms(statistics.median(bare))} | {ratio:.3f} |"]) + "\n"
