@@ -11,7 +11,7 @@ SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o 
 
 .PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
         pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows \
-        windows-bench
+        windows-bench setup-arm64 arm64 package-arm64 test-arm64 arm64-bench
 
 all: build
 
@@ -65,15 +65,19 @@ test-asan:
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --parallel $(JOBS)
 
 # Benchmarks on a Release build; writes docs/benchmarks.md. Where the static Qt for Windows is
-# built (make windows), the Windows build and its floor are timed under Wine too.
+# built (make windows), the Windows build and its floor are timed under Wine too; where Debian's
+# arm64 Qt is installed (make arm64), the arm64 build and its floor under qemu-user.
+ARM64_QT = $(wildcard /usr/lib/aarch64-linux-gnu/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake)
 bench: setup
 	@[ -f build-bench/CMakeCache.txt ] || cmake -S . -B build-bench -G "$(GENERATOR)" \
 	  -DCMAKE_BUILD_TYPE=Release
 	@cmake -S . -B build-bench -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build-bench --parallel $(JOBS)
 	@if [ -f "$(QT_WINDOWS)/.complete" ]; then $(MAKE) --no-print-directory windows-bench; fi
+	@$(if $(ARM64_QT),$(MAKE) --no-print-directory arm64-bench)
 	/usr/bin/python3 bench/run_bench.py --build build-bench --out docs/benchmarks.md \
-	  $(if $(wildcard $(QT_WINDOWS)/.complete),--windows-build $(WINDOWS_BENCH))
+	  $(if $(wildcard $(QT_WINDOWS)/.complete),--windows-build $(WINDOWS_BENCH)) \
+	  $(if $(ARM64_QT),--arm64-build $(ARM64_BENCH))
 
 # An installable Debian package in $(BUILD), its dependencies found by dpkg-shlibdeps.
 package: build
@@ -140,6 +144,40 @@ test-windows: package-windows windows-tests
 	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
 
+# arm64 (Raspberry Pi OS and Debian on 64-bit ARM), cross-built here against Debian's own arm64
+# Qt, installed beside the build machine's through multiarch (tools/setup-arm64), and run under
+# qemu-user: the program, its package, and its tests.
+ARM64_BUILD ?= build-arm64
+ARM64_BENCH ?= build-arm64-bench
+ARM64_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/arm64/aarch64-linux-gnu.cmake
+
+setup-arm64: setup
+	@tools/setup-arm64
+
+arm64: setup-arm64
+	@[ -f $(ARM64_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ARM64_BUILD) -G "$(GENERATOR)" \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS)
+	@cmake --build $(ARM64_BUILD) --parallel $(JOBS)
+
+# $(ARM64_BUILD)/mechanics-test_<version>_arm64.deb, its dependencies found by dpkg-shlibdeps in
+# the arm64 libraries' own records.
+package-arm64: arm64
+	cd $(ARM64_BUILD) && cpack -G DEB
+
+# The unit and screen tests under qemu-user, a walk of the emulated program on a private X
+# server, the package's contents and dependencies, and the benchmark's emulated start-up once.
+test-arm64: package-arm64
+	cd $(ARM64_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
+	/usr/bin/python3 bench/run_bench.py --arm64-build $(ARM64_BUILD) --short \
+	  --out $(ARM64_BUILD)/bench_short.md
+
+# The arm64 program and the benchmarks' floor in a Release build, for make bench.
+arm64-bench: setup-arm64
+	@[ -f $(ARM64_BENCH)/CMakeCache.txt ] || cmake -S . -B $(ARM64_BENCH) -G "$(GENERATOR)" \
+	  -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF \
+	  $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS)
+	@cmake --build $(ARM64_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
+
 clean:
 	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_TESTS) \
-	  $(WINDOWS_BENCH)
+	  $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)

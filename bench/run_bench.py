@@ -5,6 +5,7 @@ measured in the same run, in alternating pairs, as medians (these machines are s
 
     /usr/bin/python3 bench/run_bench.py --build build-bench --out docs/benchmarks.md
     /usr/bin/python3 bench/run_bench.py --build build --out bench.md --short
+    /usr/bin/python3 bench/run_bench.py --arm64-build build-arm64 --out bench.md --short
 
 --short runs every measurement a few times only: a check that the harness and every figure
 work, whose figures mean little. No figure is held against its target here; the table says
@@ -106,6 +107,36 @@ def google_benchmarks(build, env, short):
         return json.load(open(out.name))
 
 
+# An arm64 build runs here under qemu-user, started by name (a machine may lack binfmt_misc).
+ARM64_EMULATOR = "qemu-aarch64-static"
+ARM64_DESKTOP = "arm64 under qemu-user, X11 (Xvfb)"
+
+
+def arm64_start_up(build, pairs):
+    """The arm64 program's and its floor's start-up from outside, both under the emulator: only
+    their ratio means anything, the emulation's own times do not."""
+    program = os.path.join(build, "mechanics-test")
+    floor = os.path.join(build, "bench", "bare_floor")
+    return first_window("x11", pairs, [[ARM64_EMULATOR, program], [ARM64_EMULATOR, floor]])
+
+
+def arm64_only(options, pairs):
+    """The emulated start-up alone, for a machine or a check with no native build measured."""
+    ours, bare = arm64_start_up(os.path.abspath(options.arm64_build), pairs)
+    ratio = statistics.median(ours) / statistics.median(bare)
+    short = ", in the short mode (a check of the harness: the figures mean little)"
+    text = "\n".join([
+        "# Benchmarks (arm64 under emulation)", "",
+        f"Measured {datetime.date.today().isoformat()} on commit {commit_and_state()}"
+        f"{short if options.short else ''}; {pairs} pairs, medians.", "",
+        "| What | Program | Floor | Ratio |", "|---|---|---|---|",
+        f"| Start-up, exec to the first window viewable, {ARM64_DESKTOP} | "
+        f"{ms(statistics.median(ours))} | {ms(statistics.median(bare))} | {ratio:.3f} |"]) + "\n"
+    with open(options.out, "w") as f:
+        f.write(text)
+    print(text)
+
+
 def ms(ns):
     return f"{ns / 1e6:.2f} ms"
 
@@ -139,7 +170,7 @@ def main():
     # Ended from outside, the desktops and programs it started are ended too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
+    parser.add_argument("--build", help="the native build (with -DMECHANICS_BENCH=ON or tests)")
     parser.add_argument("--out", required=True)
     parser.add_argument("--pairs", type=int, default=30,
                         help="pairs of starts from outside, and of the probe's starts")
@@ -147,11 +178,19 @@ def main():
                         help="a few runs of everything: the harness checked, not the program")
     parser.add_argument("--windows-build", help="a Windows build with mechanics-test.exe and "
                         "bench/bare_floor.exe, timed under Wine")
+    parser.add_argument("--arm64-build", help="an arm64 build with mechanics-test and "
+                        "bench/bare_floor, timed under qemu-user; alone, without --build, "
+                        "the one figure measured")
     options = parser.parse_args()
+    if not options.build and not options.arm64_build:
+        parser.error("--build or --arm64-build is needed")
     if not os.environ.get("BENCH_OWN_SESSION") and shutil.which("dbus-run-session"):
         sys.exit(in_own_session())
     pairs = 3 if options.short else options.pairs
     walk_pairs = 2 if options.short else max(5, pairs // 2)
+    if not options.build:
+        arm64_only(options, pairs)
+        return
     build = os.path.abspath(options.build)
     program = os.path.join(build, "mechanics-test")
     probe = os.path.join(build, "bench", "program_probe")
@@ -168,6 +207,8 @@ def main():
         floor_exe = os.path.join(options.windows_build, "bench", "bare_floor.exe")
         outside["Windows under Wine (Xvfb)"] = first_window(
             "x11", pairs, [["wine", exe], ["wine", floor_exe]])
+    if options.arm64_build:
+        outside[ARM64_DESKTOP] = arm64_start_up(os.path.abspath(options.arm64_build), pairs)
 
     # From inside: the probe and the floor with their stopwatches, on a private Xvfb and on
     # the offscreen platform.

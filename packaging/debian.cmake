@@ -17,6 +17,12 @@ if(EXISTS /usr/bin/python3 AND NOT Python3_EXECUTABLE)
   set(Python3_EXECUTABLE /usr/bin/python3)
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The package's architecture: the build machine's, or the one a cross build's toolchain file
+# names (tools/arm64).
+if(NOT MECHANICS_DEB_ARCHITECTURE)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE MECHANICS_DEB_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
 set(MECHANICS_CONTACT "Mechanics test developers <dev@mechanics-test.invalid>")
 set(MECHANICS_LICENCES_OUT ${PROJECT_BINARY_DIR}/licences)
 set(docs_script ${PROJECT_SOURCE_DIR}/packaging/debian_docs.py)

@@ -118,7 +118,12 @@ void TestFailures::endsWithOneLine() {
     }
     QProcess process;
     process.setProcessEnvironment(env);
+#ifdef EMULATOR
+    // Built for another processor: the program runs under the emulator, as the test does.
+    process.start(EMULATOR, QStringList{program} + arguments);
+#else
     process.start(program, arguments);
+#endif
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);

@@ -5,7 +5,7 @@
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
         --layouts build/tests/support/expected_layouts
         [--desktop x11|openbox|wayland] [--load SECONDS]
-        [--screenshots-tool build/tools/screenshots] [TEST ...]
+        [--screenshots-tool build/tools/screenshots] [--emulator COMMAND] [TEST ...]
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
         --layouts build/tests/support/expected_layouts --desktop wayland
         --screenshot docs/screenshots/form1-wayland.png
@@ -41,6 +41,7 @@ PROGRAM = None
 DESKTOP = "x11"
 LOAD = None
 SCREENSHOTS_TOOL = None
+EMULATOR = []
 PICTURES = pictures.ASSETS
 
 
@@ -99,7 +100,8 @@ class EndToEnd(Walking, unittest.TestCase):
     @contextlib.contextmanager
     def start(self, **kwargs):
         """The program started afresh for one student, and gone when the block ends."""
-        student = Student(self.desktop, kwargs.pop("program", PROGRAM), **kwargs)
+        student = Student(self.desktop, kwargs.pop("program", PROGRAM), emulator=EMULATOR,
+                          **kwargs)
         try:
             self.shows(student, 1)
             yield student
@@ -479,6 +481,9 @@ if __name__ == "__main__":
                              "expect")
     parser.add_argument("--screenshot", metavar="PNG",
                         help="only take a screenshot of the first screen, into that file")
+    parser.add_argument("--emulator", metavar="COMMAND",
+                        help="runs the program and the layouts' program, built for another "
+                             "processor (tools/arm64/qemu-run)")
     parser.add_argument("--pictures", default=pictures.ASSETS,
                         help="the folder of the question pictures, whose spoken texts the "
                              "accessibility tree must give")
@@ -500,7 +505,8 @@ if __name__ == "__main__":
     LOAD = options.load
     SCREENSHOTS_TOOL = options.screenshots_tool
     PICTURES = options.pictures
-    read_layouts([options.layouts])
+    EMULATOR = [options.emulator] if options.emulator else []
+    read_layouts([*EMULATOR, options.layouts])
     if options.screenshot:
         take_screenshot(options.screenshot)
         sys.exit(0)

@@ -15,7 +15,7 @@ from waiting import wait_for
 
 
 class Student:
-    def __init__(self, desktop, program, extra_env=None, wrapper=()):
+    def __init__(self, desktop, program, extra_env=None, wrapper=(), emulator=()):
         self.desktop = desktop
         self.runtime_dir = tempfile.TemporaryDirectory()
         self.stderr = tempfile.TemporaryFile()
@@ -25,8 +25,11 @@ class Student:
         env.update(desktop.program_env())
         env.update(XDG_RUNTIME_DIR=self.runtime_dir.name, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.update(extra_env or {})
-        self.process = subprocess.Popen([*wrapper, program], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        # A program built for another processor runs under its emulator (qemu-user), which
+        # runs it in its own process: the process is the program's.
+        self.process = subprocess.Popen([*wrapper, *emulator, program], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr)
         self._pid = None if wrapper else self.process.pid
         self._program = os.path.realpath(program)
         self._app = None

@@ -5,6 +5,8 @@
 program, its menu entry and icon, its manual page in English and in Russian, copyright file and
 changelog, and nothing else; each page reads without a warning from `man`; each of them that carries a version carries the tree's; and the copyright file names every
 part of others built into the program with its licence's text as Debian's package of it has it.
+It is built for the architecture given (arm64 for a cross build), dpkg-shlibdeps found the
+libraries it links, and apt would install it there with that architecture's packages.
 """
 
 import argparse
@@ -149,6 +151,25 @@ class Package(unittest.TestCase):
                                        check=True, capture_output=True, text=True).stdout
                 self.assertEqual(found.strip(), self.path(MANUAL_PAGES[language]))
 
+    def test_installs_with_its_architectures_libraries(self):
+        # Built for the architecture asked, its libraries found by dpkg-shlibdeps, and
+        # installable there: apt resolves every dependency against that architecture's
+        # packages (a simulation, nothing installed).
+        self.assertEqual(run("dpkg-deb", "-f", self.deb, "Architecture").strip(), ARGS.architecture)
+        depends = run("dpkg-deb", "-f", self.deb, "Depends")
+        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libfontconfig1"):
+            with self.subTest(library=library):
+                self.assertRegex(depends, rf"(^|, ){library} \(>= [^)]+\)")
+        simulated = subprocess.run(["apt-get", "-s", "-q", "install", os.path.abspath(self.deb)],
+                                   capture_output=True, text=True)
+        self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
+        print(f"apt-get -s install:\n{simulated.stdout}", file=sys.stderr)
+        # "Inst name[:arch] (version origin [arch])", one line a package to be installed.
+        installed = dict(re.findall(r"^Inst ([^:\s]+)\S* \(.* \[(\S+)\]\)$", simulated.stdout,
+                                    re.M))
+        self.assertEqual(installed.get("mechanics-test"), ARGS.architecture, simulated.stdout)
+        self.assertEqual(set(installed.values()) - {ARGS.architecture, "all"}, set())
+
     def test_description_in_english_and_russian(self):
         description = run("dpkg-deb", "-f", self.deb, "Description")
         synopsis, _, extended = description.partition("\n")
@@ -192,6 +213,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--deb", required=True)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--architecture", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--fonts-copyright", required=True)
     parser.add_argument("--qt-copyright", required=True)
