@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -8,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QThreadPool>
+#include <QtMath>
 
 #include "driver.h"
 #include "expected_screens.h"
@@ -74,10 +77,10 @@ std::string PictureOf(int question) {
     return {};
 }
 
-// Where the laid-out lines of a paragraph tear a value apart: a unit beginning a line right after
-// a number that ends the line before, a formula broken at "=", or an option's number left at the
-// end of a line without its value. Empty when the lines keep every value whole.
-QString TornValue(const QStringList& lines) {
+// Where the laid-out lines of a paragraph break badly: a unit beginning a line right after a
+// number that ends the line before, a formula broken at "=", an option's number left at the end of
+// a line without its value, or a word alone on the last line. Empty when they break well.
+QString BadBreak(const QStringList& lines) {
     static const QRegularExpression unitFirst(u"^(мин|кг|Дж|Н|м|с)(?![а-яё])"_qs);
     static const QRegularExpression numberLast(R"(\d$)");
     static const QRegularExpression optionNumberLast(R"((^|\s)\d\)$)");
@@ -95,7 +98,64 @@ QString TornValue(const QStringList& lines) {
             return where + " ends with an option's number";
         }
     }
+    // A no-break space binds words as firmly as an ordinary one parts them.
+    if (lines.size() > 1 && lines.last().simplified().split(' ').size() == 1) {
+        return QString("the last line, \"%1\", is a word alone").arg(lines.last().trimmed());
+    }
     return {};
+}
+
+// The ink drawn between two positions of the set text, on the line of the first, as the picture
+// generator draws it at the scan's resolution before the stretch.
+QRect DrawnInk(const pictures::SetItem& set, int from, int to) {
+    const QSizeF size = set.text->size();
+    QImage page(qCeil(size.width()) + 8, qCeil(size.height()), QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    pictures::DrawText(painter, set);
+    painter.end();
+    const QTextBlock block = set.text->findBlock(from);
+    const QTextLine line = block.layout()->lineForTextPosition(from - block.position());
+    const QPointF origin = set.text->documentLayout()->blockBoundingRect(block).topLeft();
+    const int left = qFloor(origin.x() + line.cursorToX(from - block.position()));
+    const int right = qCeil(origin.x() + line.cursorToX(to - block.position()));
+    const int top = qFloor(origin.y() + line.y());
+    const int bottom = qCeil(origin.y() + line.y() + line.height());
+    QRect ink;
+    for (int y = std::max(top, 0); y < std::min(bottom, page.height()); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, page.width()); ++x) {
+            if (page.pixelColor(x, y).value() < 128) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+// The baseline of the line that the text position lies on, in the text's coordinates.
+double BaselineAt(const pictures::SetItem& set, int position) {
+    const QTextBlock block = set.text->findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    return set.text->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
+}
+
+// Every superscript of the set text: where it starts and ends.
+std::vector<std::pair<int, int>> Superscripts(const pictures::SetItem& set) {
+    std::vector<std::pair<int, int>> runs;
+    for (int at = 0; at + 1 < set.text->characterCount(); ++at) {
+        QTextCursor cursor(set.text.get());
+        cursor.setPosition(at + 1);  // the format of the character before
+        if (cursor.charFormat().baselineOffset() <= 0) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == at) {
+            runs.back().second = at + 1;
+        } else {
+            runs.emplace_back(at, at + 1);
+        }
+    }
+    return runs;
 }
 
 }  // namespace
@@ -122,10 +182,12 @@ private slots:
     void reducedByWhicheverComesFirst();
     void missingPictureIsARuntimeFailure();
     void radicalCoversItsRadicand();
-    void itemKeepsValuesWhole_data();
-    void itemKeepsValuesWhole();
-    void tornValueIsFound_data();
-    void tornValueIsFound();
+    void superscriptsAreSetAsPowers_data();
+    void superscriptsAreSetAsPowers();
+    void itemBreaksItsLinesWell_data();
+    void itemBreaksItsLinesWell();
+    void badBreakIsFound_data();
+    void badBreakIsFound();
 };
 
 void TestPictures::builtInPictureMatchesItsItem() {
@@ -357,17 +419,66 @@ void TestPictures::radicalCoversItsRadicand() {
         QVERIFY(sign.bottom() >= radical.radicand.bottom());
         QVERIFY2(barTop - lineAbove >= 0.15 * em,
                  qPrintable(QString("the bar %1 px below the line above").arg(barTop - lineAbove)));
+        // The bar runs on a little past the radicand's ink, so that its end shows.
+        const double overhang = sign.right() - radical.radicand.right();
+        QVERIFY2(overhang >= 0.15 * em && overhang <= 0.3 * em,
+                 qPrintable(QString("the bar %1 px past the radicand").arg(overhang)));
     }
 }
 
-void TestPictures::itemKeepsValuesWhole_data() {
+void TestPictures::superscriptsAreSetAsPowers_data() {
+    QTest::addColumn<int>("question");
+    QTest::addColumn<int>("count");  // the powers of the metre its text holds
+    QTest::newRow("question 1, square metres") << 1 << 5;
+    QTest::newRow("question 2, g in м/с²") << 2 << 1;
+    QTest::newRow("question 10, cubic metres") << 10 << 8;
+}
+
+void TestPictures::superscriptsAreSetAsPowers() {
+    // As print sets a power, measured in what is drawn: about 60 % of the body's digits, its top
+    // at or above the capitals' top, a hair of space after the letter it follows.
+#if defined(Q_OS_WIN)
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
+    QFETCH(int, question);
+    QFETCH(int, count);
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const pictures::SetItem set = pictures::Set(pictures::kItems[question - 1]);
+    QFont body("Liberation Serif");
+    body.setPixelSize(set.pixelSize);
+    const QFontMetricsF metrics(body);
+    const double em = set.pixelSize;
+    const auto powers = Superscripts(set);
+    QCOMPARE(int(powers.size()), count);
+    for (const auto& [from, to] : powers) {
+        const QRect power = DrawnInk(set, from, to);
+        const QRect letter = DrawnInk(set, from - 1, from);
+        const QString where = QString("at %1: ").arg(from);
+        QVERIFY2(!power.isEmpty() && !letter.isEmpty(), qPrintable(where + "nothing drawn"));
+        const double digit =
+            metrics.tightBoundingRect(QString(set.text->characterAt(from))).height();
+        const double share = power.height() / digit;
+        QVERIFY2(share >= 0.52 && share <= 0.68,
+                 qPrintable(where + QString("%1 of a digit").arg(share)));
+        const double capTop = BaselineAt(set, from) - metrics.capHeight();
+        QVERIFY2(
+            power.top() <= capTop + 0.5 && power.top() >= capTop - 0.2 * em,
+            qPrintable(where + QString("top %1 px under the capitals'").arg(power.top() - capTop)));
+        const int gap = power.left() - (letter.right() + 1);
+        QVERIFY2(gap >= 0.09 * em && gap <= 0.2 * em,
+                 qPrintable(where + QString("%1 px after the letter").arg(gap)));
+    }
+}
+
+void TestPictures::itemBreaksItsLinesWell_data() {
     QTest::addColumn<int>("question");
     for (int question = 1; question <= 10; ++question) {
         QTest::addRow("question %d", question) << question;
     }
 }
 
-void TestPictures::itemKeepsValuesWhole() {
+void TestPictures::itemBreaksItsLinesWell() {
 #if defined(Q_OS_WIN)
     // Windows lays text out with metrics of its own, so its lines break elsewhere.
     QSKIP("the items are set on Debian, where the picture generator runs");
@@ -380,12 +491,12 @@ void TestPictures::itemKeepsValuesWhole() {
     const std::vector<QStringList> paragraphs = pictures::LinesOf(set);
     QCOMPARE(paragraphs.size(), std::size_t(6));  // the statement and five options
     for (const QStringList& lines : paragraphs) {
-        const QString found = TornValue(lines);
+        const QString found = BadBreak(lines);
         QVERIFY2(found.isEmpty(), qPrintable(found));
     }
 }
 
-void TestPictures::tornValueIsFound_data() {
+void TestPictures::badBreakIsFound_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("fault");
     // Lines of two items as they were first set, with ordinary spaces, where a reader found
@@ -402,13 +513,24 @@ void TestPictures::tornValueIsFound_data() {
     QTest::newRow("an option's number alone")
         << QStringList{u"1) 45 м3 2) 55,6 м3 3)"_qs, u"100 м3"_qs}
         << "ends with an option's number";
+    QTest::newRow("question 8 as set before")
+        << QStringList{u"модуль изменения импульса шарика при ударе? Сопротивлением воздуха"_qs,
+                       u"пренебречь."_qs}
+        << "is a word alone";
+    QTest::newRow("question 9 as set before")
+        << QStringList{u"касательной к ободу колеса, нужно тормозить колесо, чтобы вал не"_qs,
+                       u"вращался?"_qs}
+        << "is a word alone";
+    QTest::newRow("bound to the word before, with a no-break space")
+        << QStringList{u"Сопротивлением"_qs, u"воздуха\u00a0пренебречь."_qs} << "";
 }
 
-void TestPictures::tornValueIsFound() {
+void TestPictures::badBreakIsFound() {
     QFETCH(QStringList, lines);
     QFETCH(QString, fault);
-    const QString found = TornValue(lines);
-    QVERIFY2(found.endsWith(fault), qPrintable("found: " + found));
+    const QString found = BadBreak(lines);
+    QVERIFY2(fault.isEmpty() ? found.isEmpty() : found.endsWith(fault),
+             qPrintable("found: " + found));
 }
 
 QTEST_MAIN(TestPictures)

@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "font_config.h"
@@ -24,10 +25,12 @@ constexpr int kLargestPixelSize = 34;
 // In ems: the space between the statement and the options, which also keeps a radical's bar clear
 // of the line above it.
 constexpr double kOptionsGap = 0.2;
-// Baselines of the scripts, in per cent of the script's own height: a superscript sits well
-// above the digits' tops, a subscript's foot well below the line's baseline.
-constexpr double kSuperScriptRaise = 40;
+// A subscript's baseline, in per cent of its own height: its foot well below the line's baseline.
 constexpr double kSubScriptDrop = 22;
+// In ems: how far a superscript's top stands above the capitals' top, and the hair of space
+// between it and the letter it follows, so that "м²" reads as a unit with its power.
+constexpr double kSuperScriptOverCaps = 0.07;
+constexpr double kHairSpace = 0.08;
 // In ems: the weight the radical sign and its bar are drawn at, a little over the 0.081 of the
 // regular face's vertical stems; the space between the bar and the top of what it covers; the thin
 // space between the sign and the letter before it, a sixth of an em with the sign's own inset, so
@@ -35,6 +38,9 @@ constexpr double kSubScriptDrop = 22;
 constexpr double kStem = 0.085;
 constexpr double kBarClearance = 0.1;
 constexpr double kThinSpace = 0.12;
+// In ems: how far the radical's bar runs on past the ink of what it covers, so that the eye sees
+// where the radicand ends.
+constexpr double kBarOverhang = 0.2;
 constexpr char16_t kRadicalSign = 0x221A;
 
 // The scans are squeezed harder across than down when shown at natural size, so everything is
@@ -77,10 +83,43 @@ std::vector<std::pair<int, int>> Runs(const QTextDocument& document, Test test) 
     return runs;
 }
 
-// The toolkit sets scripts at two thirds of the body and barely off its baseline; here they are
-// set larger and further off it.
+// Spacing added after the character at `at`.
+void SpaceAfter(QTextDocument& document, int at, double pixels) {
+    QTextCursor cursor(&document);
+    cursor.setPosition(at);
+    cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat spaced;
+    spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    spaced.setFontLetterSpacing(pixels);
+    cursor.mergeCharFormat(spaced);
+}
+
+// A superscript's baseline, in per cent of its own height, that puts the top of its ink just above
+// the capitals of the body.
+double SuperScriptRaise(const QFont& body, const QFont& script, const QString& text) {
+    const QFontMetricsF bodyMetrics(body);
+    const QFontMetricsF scriptMetrics(script);
+    const double raise = bodyMetrics.capHeight() + kSuperScriptOverCaps * body.pixelSize() +
+                         scriptMetrics.tightBoundingRect(text).top();
+    return 100 * raise / scriptMetrics.height();
+}
+
+QString TextOf(const QTextDocument& document, int from, int to) {
+    QString text;
+    for (int at = from; at < to; ++at) {
+        text += document.characterAt(at);
+    }
+    return text;
+}
+
+// The toolkit sets scripts at two thirds of the body and barely off its baseline. Here a
+// superscript is set as print sets a power: smaller, its top at the capitals' height, a hair of
+// space after its letter; a subscript larger and dropped further, to survive the reduction.
 void SetScripts(QTextDocument& document, int pixelSize) {
+    QFont body("Liberation Serif");
+    body.setPixelSize(pixelSize);
     for (const auto valign : {QTextCharFormat::AlignSuperScript, QTextCharFormat::AlignSubScript}) {
+        const bool super = valign == QTextCharFormat::AlignSuperScript;
         const auto runs = Runs(document, [valign](const QTextCharFormat& format) {
             return format.verticalAlignment() == valign;
         });
@@ -90,14 +129,31 @@ void SetScripts(QTextDocument& document, int pixelSize) {
             cursor.setPosition(to, QTextCursor::KeepAnchor);
             QTextCharFormat format;
             format.setVerticalAlignment(QTextCharFormat::AlignNormal);
-            QFont font;
-            font.setPixelSize(qRound(pixelSize * kScriptScale));
+            QFont font("Liberation Serif");
+            font.setPixelSize(qRound(pixelSize * (super ? kSuperScriptScale : kSubScriptScale)));
             format.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
-            format.setBaselineOffset(valign == QTextCharFormat::AlignSuperScript ? kSuperScriptRaise
-                                                                                 : -kSubScriptDrop);
+            format.setBaselineOffset(
+                super ? SuperScriptRaise(body, font, TextOf(document, from, to)) : -kSubScriptDrop);
             cursor.mergeCharFormat(format);
+            if (super && from >= 1 && document.characterAt(from - 1).isLetter()) {
+                SpaceAfter(document, from - 1, kHairSpace * pixelSize);
+            }
         }
     }
+}
+
+// A typesetter's rule: the last line of a paragraph holds more than one word. The statement's
+// last space is made a no-break one.
+void BindLastWord(QTextDocument& document) {
+    const QTextBlock statement = document.begin();
+    const int last = int(statement.text().lastIndexOf(QChar::Space));
+    if (last < 0) {
+        return;
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(statement.position() + last);
+    cursor.setPosition(statement.position() + last + 1, QTextCursor::KeepAnchor);
+    cursor.insertText(QString(QChar::Nbsp));
 }
 
 // A radicand is marked in the item by an overline right after a radical sign. The overline is
@@ -122,12 +178,7 @@ std::vector<std::pair<int, int>> TakeRadicands(QTextDocument& document, int pixe
         hidden.setForeground(Qt::transparent);
         cursor.mergeCharFormat(hidden);
         if (from >= 2 && !document.characterAt(from - 2).isSpace()) {
-            cursor.setPosition(from - 2);
-            cursor.setPosition(from - 1, QTextCursor::KeepAnchor);
-            QTextCharFormat spaced;
-            spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-            spaced.setFontLetterSpacing(kThinSpace * pixelSize);
-            cursor.mergeCharFormat(spaced);
+            SpaceAfter(document, from - 2, kThinSpace * pixelSize);
         }
     }
     return runs;
@@ -149,6 +200,7 @@ std::unique_ptr<QTextDocument> Layout(const Item& item, double width, int pixelS
         format.setTopMargin(kOptionsGap * pixelSize);
         frame->setFrameFormat(format);
     }
+    BindLastWord(*document);
     SetScripts(*document, pixelSize);
     radicands = TakeRadicands(*document, pixelSize);
     return document;
@@ -201,14 +253,16 @@ std::vector<Radical> Radicals(QTextDocument& document,
         const double barY = radical.radicand.top() - kBarClearance * em - radical.weight / 2;
         const double footY = radical.radicand.bottom();
         const double height = footY - barY;
+        const double barEnd =
+            std::max(BaselinePoint(document, to).x(), radical.radicand.right()) + kBarOverhang * em;
         // The tick, the thick stroke down to the foot, the long one up to the bar, and the bar
-        // past the italic overhang of the radicand's last letter.
+        // on past the radicand's last letter.
         radical.stroke = QPolygonF{
             QPointF(left, barY + 0.62 * height),
             QPointF(left + 0.1 * em, barY + 0.55 * height),
             QPointF(left + 0.26 * em, footY),
             QPointF(barStart, barY),
-            QPointF(BaselinePoint(document, to).x() + 0.06 * em, barY),
+            QPointF(barEnd, barY),
         };
         radicals.push_back(radical);
     }

@@ -3,9 +3,9 @@
 
 // How a printed item is set on its scan: the text laid out in Liberation Serif at 300 dots per
 // inch within the same margins on every item, in the largest type up to a common size that fits
-// them, with its superscripts, subscripts and radical signs drawn large enough to survive the
-// reduction to screen size. The picture generator draws
-// what this sets; the tests read its lines.
+// them, with its subscripts and radical signs drawn large enough to survive the reduction to
+// screen size, its powers set as print sets them, and no word alone on a last line. The picture
+// generator draws what this sets; the tests read its lines.
 
 #include <QPointF>
 #include <QPolygonF>
@@ -23,8 +23,9 @@ class QPainter;
 
 namespace pictures {
 
-// Superscripts and subscripts are set at this share of the body size.
-constexpr double kScriptScale = 0.75;
+// Superscripts and subscripts are set at these shares of the body size.
+constexpr double kSuperScriptScale = 0.6;
+constexpr double kSubScriptScale = 0.75;
 // The least space between the text (or the graph) and each edge of what its window shows of the
 // picture, in pixels at the picture's natural size.
 constexpr double kMarginPixels = 10;
