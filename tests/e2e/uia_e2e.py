@@ -47,16 +47,16 @@ NOTIFICATION = "notification"
 
 def nvda_focus_speech(path):
     """What NVDA speaks when the focus enters the last element of `path` (its window's root
-    first) from another window, by the rules of NVDA's public source:
-    - speech.getFocusContextSpeech: each ancestor the focus newly entered is spoken, outermost
-      first, then the focused object (speakObject with OutputReason.FOCUS);
-    - NVDAObjects.NVDAObject.presentationType: an ancestor with neither name nor description
-      is layout, and not spoken;
-    - speech.getObjectSpeech / getPropertiesSpeech: an object's name, role, then description,
-      the description left out where it equals the name ("report object descriptions" is on
-      by default);
-    - NVDAObjects.UIA.UIA._get_description: the description is UIA's FullDescription, else its
-      HelpText."""
+    first) from another window, by the rules of NVDA's public source (source/speech/speech.py
+    and source/NVDAObjects/):
+    - the focus context: each ancestor the focus newly entered is spoken, outermost first, then
+      the focused object (speech.py, speakObject with OutputReason.FOCUS);
+    - an ancestor with neither name nor description is layout, not content, and not spoken
+      (NVDAObjects, presentationType);
+    - an object is spoken as its name, role, then description, the description left out where
+      it is the name again ("report object descriptions" is on by default);
+    - a UIA element's description is its FullDescription, else its HelpText
+      (NVDAObjects/UIA)."""
     speech = []
     for at, element in enumerate(path):
         name = element.get("name") or ""
@@ -70,8 +70,8 @@ def nvda_focus_speech(path):
 
 
 def nvda_notification_speech(event):
-    """NVDAObjects.UIA.UIA.event_UIA_notification: a notification's display string, spoken as it
-    comes, whatever has the focus."""
+    """A UIA notification's display string, spoken as it comes, whatever has the focus
+    (NVDAObjects/UIA, the notification event)."""
     return [event["text"]] if event.get("text") else []
 
 

@@ -34,9 +34,13 @@ std::string Utf8(const wchar_t* text, int length) {
         return {};
     }
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(size > 0 ? size : 0, '\0');
-    if (size > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+    if (size <= 0) {
+        return "(not UTF-16)";
+    }
+    std::string utf8(size, '\0');
+    if (WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr) !=
+        size) {
+        return "(not converted to UTF-8)";
     }
     return utf8;
 }
