@@ -95,6 +95,15 @@ void AnnouncedLabel::SetCaption(const QString& caption) {
     setText(caption);
     QAccessibleEvent shown(Notification(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+#ifdef Q_OS_WIN
+    // UI Automation has no event for a notification that shows: Qt turns a value change that
+    // carries text into UIA's own notification event, which Narrator and NVDA speak unasked.
+    // AT-SPI has no use for it (Qt sends nothing for it there and logs a warning).
+    if (!Announcement().isEmpty()) {
+        QAccessibleValueChangeEvent announced(Notification(), Announcement());
+        QAccessible::updateAccessibility(&announced);
+    }
+#endif
 }
 
 QAccessibleInterface* AnnouncedLabel::Notification() {

@@ -29,12 +29,10 @@ import pictures  # noqa: E402
 from e2e import hold_own_processes, run_in_own_session  # noqa: E402
 from screen_reader import ScreenReader  # noqa: E402
 from student import Student  # noqa: E402
-from walk import KEY, caption, opens_in_box, read_layouts  # noqa: E402
+from walk import HINT, KEY, caption, opens_in_box, read_layouts  # noqa: E402
 
 PROGRAM = None
 PICTURES = pictures.ASSETS
-# What the button says where the focus opens on it.
-HINT = "нажмите клавишу Таб"
 
 
 def english(text):

@@ -8,6 +8,9 @@ import subprocess
 
 KEY = ["3", "4", "5", "2", "3", "4", "3", "1", "1", "5"]
 
+# What the button tells a screen reader's listener where the focus opens on it.
+HINT = "нажмите клавишу Таб"
+
 # (name, what is typed on each question, None for nothing, the count shown at the end)
 WALKS = [
     ("nothing typed, every button clicked", [None] * 10, "0"),
