@@ -44,6 +44,7 @@ public:
     }
 
     void Release(int key, quint64 timestamp) { lastRelease_[key] = timestamp; }
+    void Forget() { lastRelease_.clear(); }
 
 private:
     std::map<int, quint64> lastRelease_;
@@ -81,6 +82,11 @@ public:
         }
     }
 
+    void Forget() {
+        lastPress_.clear();
+        swallowing_.clear();
+    }
+
 private:
     QPointer<QWindow> lastPress_;
     QPointer<QWindow> swallowing_;
@@ -101,6 +107,11 @@ bool IsMouseButton(const QEvent* event) {
 class InputRules : public QObject {
 public:
     using QObject::QObject;
+
+    void Forget() {
+        repeats_.Forget();
+        doubleClicks_.Forget();
+    }
 
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
@@ -147,11 +158,21 @@ private:
     DoubleClickGuard doubleClicks_;
 };
 
+// The rules installed on the application, which owns them.
+QPointer<InputRules> installed;
+
 }  // namespace
 
 void InstallInputRules() {
     QCoreApplication* application = QCoreApplication::instance();
-    application->installEventFilter(new InputRules(application));
+    installed = new InputRules(application);
+    application->installEventFilter(installed);
+}
+
+void ForgetInput() {
+    if (installed) {
+        installed->Forget();
+    }
 }
 
 }  // namespace forms

@@ -122,6 +122,7 @@ std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description,
 
 void Runtime::DestroyAllWindows() {
     windows_.clear();
+    ForgetInput();
 }
 
 void Runtime::UseToolkitTranslation() {

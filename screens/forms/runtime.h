@@ -37,7 +37,8 @@ public:
     // when the runtime has not been prepared.
     std::shared_ptr<Window> Create(const ScreenDescription& description,
                                    std::span<ControlHandle* const> handles);
-    // Destroys every window: at the end of the program, and between tests.
+    // Destroys every window and forgets the input seen: at the end of the program, and between
+    // tests.
     void DestroyAllWindows();
 
     // Installs the toolkit's translation, the first time it is called: before the toolkit shows
