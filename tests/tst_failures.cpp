@@ -88,6 +88,10 @@ void TestFailures::endsWithOneLine_data() {
         << PROBE << QStringList{"click"} << offscreen << "probe: the Click failed" << false;
     QTest::newRow("a Click that fails, in Russian")
         << PROBE << QStringList{"click"} << offscreenRu << "probe: нажатие не удалось" << true;
+    // A test program ends there too, and the line names the test.
+    QTest::newRow("a Click that fails in a test")
+        << PROBE << QStringList{"test"} << offscreen
+        << "probe: failure_probe::clickFails(the row): the Click failed" << false;
 }
 
 void TestFailures::endsWithOneLine() {

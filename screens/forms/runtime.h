@@ -47,6 +47,12 @@ public:
     // application. Throws RuntimeError when the built-in translation cannot be read.
     void UseToolkitTranslation();
 
+    // What the error report's line names before the failure: in a test program, the test
+    // running, which the report ends as it ends the program. Nothing when unset or empty.
+    using FailurePlace = std::string (*)();
+    void NameFailuresBy(FailurePlace place) { failurePlace_ = place; }
+    std::string PlaceOfFailure() const { return failurePlace_ ? failurePlace_() : std::string(); }
+
     // The program's name as it was handed to the runtime, for its messages.
     const std::string& ProgramName() const { return program_.name; }
     ToolkitMessages& Messages() { return messages_; }
@@ -66,6 +72,7 @@ private:
     QString pendingTranslation_;
     QIcon icon_;
     bool prepared_ = false;
+    FailurePlace failurePlace_ = nullptr;
     std::vector<std::shared_ptr<Window>> windows_;
 };
 
