@@ -39,6 +39,9 @@ CONVERSIONS = "screens/forms/conversions.cpp"
 UNITS = "screens/forms/units.h"
 READER = "screens/forms/metafile.cpp"
 HALFTONE = "screens/forms/halftone.cpp"
+INPUT = "screens/forms/input_rules.cpp"
+RUNTIME = "screens/forms/runtime.cpp"
+WINDOW = "screens/forms/window.cpp"
 
 # (file, original text, mutated text, why it may survive: None when a test must catch it)
 MUTANTS = [
@@ -207,6 +210,18 @@ MUTANTS = [
      "const double bottom = (row + 1) * scaleY;",
      "equivalent: the loop over the source rows stops at the bitmap's last row, whose weight "
      "min(bottom, y + 1) - max(top, y) is the same whether bottom is clamped or not"),
+    # The number reader's exponent sign.
+    (CONVERSIONS, "(text[exponent] == '+' || text[exponent] == '-')", "text[exponent] == '-'",
+     None),
+    # The runtime: what it refuses at the start, the input it forgets between tests, the test a
+    # failure names.
+    (WINDOW, "if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {",
+     "if (false) {", None),
+    (RUNTIME, "program.startup) == program.screens.end()) {",
+     "program.startup) == program.screens.end() && false) {", None),
+    (RUNTIME, "    ForgetInput();\n", "", None),
+    (INPUT, "void Forget() { repeats_.Forget(); }", "void Forget() {}", None),
+    (RUNTIME, "        line += place + \": \";\n", "", None),
 ]
 
 

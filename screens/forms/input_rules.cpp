@@ -82,12 +82,8 @@ public:
         }
     }
 
-    void Forget() {
-        lastPress_.clear();
-        swallowing_.clear();
-    }
-
 private:
+    // Guarded: a window destroyed is forgotten with it.
     QPointer<QWindow> lastPress_;
     QPointer<QWindow> swallowing_;
 };
@@ -108,10 +104,8 @@ class InputRules : public QObject {
 public:
     using QObject::QObject;
 
-    void Forget() {
-        repeats_.Forget();
-        doubleClicks_.Forget();
-    }
+    // The double clicks' memory is of windows, which are forgotten as they are destroyed.
+    void Forget() { repeats_.Forget(); }
 
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
