@@ -220,8 +220,7 @@ void TestMetafile::validPictureReads_data() {
     QTest::addColumn<Mutation>("mutate");
     QTest::newRow("as written, rows bottom up") << Mutation([](Bytes f) { return f; });
     QTest::newRow("rows top down") << Mutation(RowsTopDown);
-    QTest::newRow("image size left out") << OnRecords(
-        [](std::vector<Record>& r) { Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 0); });
+    QTest::newRow("image size left out") << Bitmap32(kDib + 20, 0);
 }
 
 void TestMetafile::validPictureReads() {
