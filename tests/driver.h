@@ -14,6 +14,7 @@
 #include "program.h"
 #include "runtime.h"
 #include "screen_references.h"
+#include "test_names.h"
 #include "window.h"
 
 namespace driver {
@@ -86,9 +87,11 @@ inline QString FocusedName() {
     return Focused() == nullptr ? QString() : Focused()->objectName();
 }
 
-// The runtime made ready for the program, as its start routine does; once per test program.
+// The runtime made ready for the program, as its start routine does, its failures naming the
+// test; once per test program.
 inline void Prepare() {
     forms::Prepare(MechanicsTest());
+    NameRunningTestInFailures();
 }
 
 // Forgets every window, as a new run of the program would start.

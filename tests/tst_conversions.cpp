@@ -57,6 +57,7 @@ void TestConversions::textToNumber_data() {
     QTest::newRow("blank inside ends the number") << QByteArray(" 3 4") << 3.0;
     QTest::newRow("second separator ends it") << QByteArray("3.5.1") << 3.5;
     QTest::newRow("exponent") << QByteArray("2.5e-1") << 0.25;
+    QTest::newRow("exponent with its plus") << QByteArray("1e+2") << 100.0;
     QTest::newRow("capital exponent") << QByteArray("3E1") << 30.0;
     QTest::newRow("exponent without digits") << QByteArray("1e") << 1.0;
     QTest::newRow("exponent sign without digits") << QByteArray("1e+") << 1.0;

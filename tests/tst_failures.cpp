@@ -84,10 +84,20 @@ void TestFailures::endsWithOneLine_data() {
     QTest::newRow("a screen that cannot be built, in Russian")
         << PROBE << QStringList{"start"} << offscreenRu
         << "probe: экран Broken: два элемента с именем Command1" << true;
+    QTest::newRow("a tab index given twice")
+        << PROBE << QStringList{"tab"} << offscreen
+        << "probe: screen Broken: tab index 0 is given twice" << false;
+    QTest::newRow("a start-up screen not among the program's screens")
+        << PROBE << QStringList{"foreign"} << offscreen
+        << "probe: the start-up screen is not one of the program's screens" << false;
     QTest::newRow("a Click that fails")
         << PROBE << QStringList{"click"} << offscreen << "probe: the Click failed" << false;
     QTest::newRow("a Click that fails, in Russian")
         << PROBE << QStringList{"click"} << offscreenRu << "probe: нажатие не удалось" << true;
+    // A test program ends there too, and the line names the test.
+    QTest::newRow("a Click that fails in a test")
+        << PROBE << QStringList{"test"} << offscreen
+        << "probe: failure_probe::clickFails(the row): the Click failed" << false;
 }
 
 void TestFailures::endsWithOneLine() {

@@ -78,6 +78,8 @@ void TestInput::keySequences_data() {
     QTest::newRow("Escape tapped") << 4 << int(Qt::Key_Escape) << "P0 R90" << 0;
     QTest::newRow("Enter tapped twice") << 4 << enter << "P0 R90 P130 R220" << 2;
     QTest::newRow("Space tapped twice") << 4 << space << "P0 R90 P130 R220" << 2;
+    // The row before let Space go at this very time, as a repeat's pair would.
+    QTest::newRow("Space tapped when the row before let it go") << 4 << space << "P220 R300" << 1;
 
     // X11 repeats a held key as a release and a press with one timestamp. The toolkit flags
     // the pair when the press is already queued behind the release (an idle machine) ...
@@ -134,10 +136,8 @@ void TestInput::keySequences() {
     Form(screen).Show();
     QVERIFY(WaitActive(screen));
 
-    // Each row's times lie far from every other row's.
-    static quint64 base = 1'000'000;
-    base += 1'000'000;
-    Play(key, sequence, base);
+    // Every row starts at the same time: the runtime forgets the input it saw between tests.
+    Play(key, sequence, 1000);
     QCoreApplication::processEvents();
 
     QCOMPARE(int(Модуль1::CorrectCount), presses);

@@ -121,6 +121,65 @@ Mutation OnRecords(std::function<void(std::vector<Record>&)> change) {
     };
 }
 
+// The file with a field of its headers set, the placeable header's checksum made right again.
+Mutation Header16(std::size_t at, unsigned value) {
+    return [=](Bytes f) {
+        Put16(f, at, value);
+        FixChecksum(f);
+        return f;
+    };
+}
+Mutation Header32(std::size_t at, std::uint32_t value) {
+    return [=](Bytes f) {
+        Put32(f, at, value);
+        FixChecksum(f);
+        return f;
+    };
+}
+
+// A bit of the file's byte flipped, and nothing made right again.
+Mutation Flip(std::size_t at) {
+    return [=](Bytes f) {
+        f[at] ^= 1;
+        return f;
+    };
+}
+
+// The file's first `size` bytes.
+Mutation CutTo(std::size_t size) {
+    return [=](Bytes f) {
+        f.resize(size);
+        return f;
+    };
+}
+
+// The file shorter or longer by that many bytes, zeros added at its end.
+Mutation ResizedBy(std::ptrdiff_t bytes) {
+    return [=](Bytes f) {
+        f.resize(std::size_t(std::ptrdiff_t(f.size()) + bytes));
+        return f;
+    };
+}
+
+// A field of the parameters of the record with that function, the first or a later one.
+Mutation Parameter16(std::uint16_t function, std::size_t at, unsigned value, int skip = 0) {
+    return OnRecords(
+        [=](std::vector<Record>& r) { Put16(Find(r, function, skip).parameters, at, value); });
+}
+
+// A field of the bitmap record's parameters.
+Mutation Bitmap16(std::size_t at, unsigned value) {
+    return Parameter16(wmf::kStretchDib, at, value);
+}
+Mutation Bitmap32(std::size_t at, std::uint32_t value) {
+    return OnRecords(
+        [=](std::vector<Record>& r) { Put32(Find(r, wmf::kStretchDib).parameters, at, value); });
+}
+Mutation BitmapByte(std::size_t at, std::uint8_t value) {
+    return OnRecords(
+        [=](std::vector<Record>& r) { Find(r, wmf::kStretchDib).parameters[at] = value; });
+}
+
 // The same bitmap with its rows stored top down, which a negative height says.
 Bytes RowsTopDown(Bytes file) {
     return OnRecords([](std::vector<Record>& r) {
@@ -161,8 +220,7 @@ void TestMetafile::validPictureReads_data() {
     QTest::addColumn<Mutation>("mutate");
     QTest::newRow("as written, rows bottom up") << Mutation([](Bytes f) { return f; });
     QTest::newRow("rows top down") << Mutation(RowsTopDown);
-    QTest::newRow("image size left out") << OnRecords(
-        [](std::vector<Record>& r) { Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 0); });
+    QTest::newRow("image size left out") << Bitmap32(kDib + 20, 0);
 }
 
 void TestMetafile::validPictureReads() {
@@ -202,118 +260,40 @@ void TestMetafile::malformed_data() {
     QTest::addColumn<int>("offset");
 
     // The headers.
-    QTest::newRow("empty") << Mutation([](Bytes) { return Bytes(); }) << Kind::Truncated << 0;
-    QTest::newRow("truncated in the placeable header") << Mutation([](Bytes f) {
-        f.resize(15);
-        return f;
-    }) << Kind::Truncated << 0;
-    QTest::newRow("the placeable header a byte short") << Mutation([](Bytes f) {
-        f.resize(21);
-        return f;
-    }) << Kind::Truncated << 0;
-    QTest::newRow("wrong key") << Mutation([](Bytes f) {
-        f[0] ^= 1;
-        return f;
-    }) << Kind::NotPlaceable << 0;
-    QTest::newRow("handle") << Mutation([](Bytes f) {
-        Put16(f, 4, 1);
-        FixChecksum(f);
-        return f;
-    }) << Kind::Handle << 4;
-    QTest::newRow("empty bounding box") << Mutation([](Bytes f) {
-        Put16(f, 10, 0);
-        FixChecksum(f);
-        return f;
-    }) << Kind::BoundingBox << 6;
-    QTest::newRow("bounding box of no height") << Mutation([](Bytes f) {
-        Put16(f, 12, 0);
-        FixChecksum(f);
-        return f;
-    }) << Kind::BoundingBox << 6;
-    QTest::newRow("bounding box not at the left") << Mutation([](Bytes f) {
-        Put16(f, 6, 1);
-        FixChecksum(f);
-        return f;
-    }) << Kind::BoundingBox << 6;
-    QTest::newRow("bounding box not at the top") << Mutation([](Bytes f) {
-        Put16(f, 8, 1);
-        FixChecksum(f);
-        return f;
-    }) << Kind::BoundingBox << 6;
-    QTest::newRow("units per inch of a metric picture") << Mutation([](Bytes f) {
-        Put16(f, 14, 2540);
-        FixChecksum(f);
-        return f;
-    }) << Kind::UnitsPerInch << 14;
-    QTest::newRow("reserved") << Mutation([](Bytes f) {
-        Put32(f, 16, 1);
-        FixChecksum(f);
-        return f;
-    }) << Kind::Reserved << 16;
-    QTest::newRow("bad checksum") << Mutation([](Bytes f) {
-        f[20] ^= 1;
-        return f;
-    }) << Kind::Checksum << 20;
-    QTest::newRow("truncated in the metafile header") << Mutation([](Bytes f) {
-        f.resize(30);
-        return f;
-    }) << Kind::Truncated << 22;
-    QTest::newRow("the metafile header a byte short") << Mutation([](Bytes f) {
-        f.resize(22 + 17);
-        return f;
-    }) << Kind::Truncated << 22;
-    QTest::newRow("disk metafile") << Mutation([](Bytes f) {
-        Put16(f, 22, 2);
-        return f;
-    }) << Kind::MetafileType << 22;
-    QTest::newRow("header size") << Mutation([](Bytes f) {
-        Put16(f, 24, 10);
-        return f;
-    }) << Kind::HeaderSize << 24;
-    QTest::newRow("version of the first metafiles") << Mutation([](Bytes f) {
-        Put16(f, 26, 0x0100);
-        return f;
-    }) << Kind::Version << 26;
-    QTest::newRow("a version yet to come") << Mutation([](Bytes f) {
-        Put16(f, 26, 0x0301);
-        return f;
-    }) << Kind::Version << 26;
-    QTest::newRow("header parameters") << Mutation([](Bytes f) {
-        Put16(f, 38, 1);
-        return f;
-    }) << Kind::HeaderParameters << 38;
-    QTest::newRow("the file a byte short") << Mutation([](Bytes f) {
-        f.pop_back();
-        return f;
-    }) << Kind::FileSize << 28;
-    QTest::newRow("the file a byte long") << Mutation([](Bytes f) {
-        f.push_back(0);
-        return f;
-    }) << Kind::FileSize << 28;
-    QTest::newRow("the file a word longer than declared") << Mutation([](Bytes f) {
-        f.resize(f.size() + 2);
-        return f;
-    }) << Kind::FileSize << 28;
-    QTest::newRow("truncated in the records") << Mutation([](Bytes f) {
-        f.resize(f.size() - 10);
-        return f;
-    }) << Kind::FileSize << 28;
+    QTest::newRow("empty") << CutTo(0) << Kind::Truncated << 0;
+    QTest::newRow("truncated in the placeable header") << CutTo(15) << Kind::Truncated << 0;
+    QTest::newRow("the placeable header a byte short") << CutTo(21) << Kind::Truncated << 0;
+    QTest::newRow("wrong key") << Flip(0) << Kind::NotPlaceable << 0;
+    QTest::newRow("handle") << Header16(4, 1) << Kind::Handle << 4;
+    QTest::newRow("empty bounding box") << Header16(10, 0) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box of no height") << Header16(12, 0) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box not at the left") << Header16(6, 1) << Kind::BoundingBox << 6;
+    QTest::newRow("bounding box not at the top") << Header16(8, 1) << Kind::BoundingBox << 6;
+    QTest::newRow("units per inch of a metric picture")
+        << Header16(14, 2540) << Kind::UnitsPerInch << 14;
+    QTest::newRow("reserved") << Header32(16, 1) << Kind::Reserved << 16;
+    QTest::newRow("bad checksum") << Flip(20) << Kind::Checksum << 20;
+    QTest::newRow("truncated in the metafile header") << CutTo(30) << Kind::Truncated << 22;
+    QTest::newRow("the metafile header a byte short") << CutTo(22 + 17) << Kind::Truncated << 22;
+    QTest::newRow("disk metafile") << Header16(22, 2) << Kind::MetafileType << 22;
+    QTest::newRow("header size") << Header16(24, 10) << Kind::HeaderSize << 24;
+    QTest::newRow("version of the first metafiles") << Header16(26, 0x0100) << Kind::Version << 26;
+    QTest::newRow("a version yet to come") << Header16(26, 0x0301) << Kind::Version << 26;
+    QTest::newRow("header parameters") << Header16(38, 1) << Kind::HeaderParameters << 38;
+    QTest::newRow("the file a byte short") << ResizedBy(-1) << Kind::FileSize << 28;
+    QTest::newRow("the file a byte long") << ResizedBy(1) << Kind::FileSize << 28;
+    QTest::newRow("the file a word longer than declared") << ResizedBy(2) << Kind::FileSize << 28;
+    QTest::newRow("truncated in the records") << ResizedBy(-10) << Kind::FileSize << 28;
     QTest::newRow("wrong largest record") << Mutation([](Bytes f) {
         Put32(f, 34, U32(f, 34) + 1);
         return f;
     }) << Kind::LargestRecord << 34;
-    QTest::newRow("more objects than any picture needs") << Mutation([](Bytes f) {
-        Put16(f, 32, 17);
-        return f;
-    }) << Kind::TooManyObjects << 32;
-    QTest::newRow("an object declared that is never made") << Mutation([](Bytes f) {
-        Put16(f, 32, 3);
-        return f;
-    }) << Kind::ObjectCount << 32;
-    QTest::newRow("more fonts made than objects declared") << Mutation([](Bytes f) {
-        Put16(f, 32, 1);
-        return f;
-    }) << Kind::ObjectOverflow << 298;
+    QTest::newRow("more objects than any picture needs")
+        << Header16(32, 17) << Kind::TooManyObjects << 32;
+    QTest::newRow("an object declared that is never made")
+        << Header16(32, 3) << Kind::ObjectCount << 32;
+    QTest::newRow("more fonts made than objects declared")
+        << Header16(32, 1) << Kind::ObjectOverflow << 298;
 
     // Records and their sizes.
     QTest::newRow("record size 0") << Mutation([](Bytes f) {
@@ -342,12 +322,10 @@ void TestMetafile::malformed_data() {
     QTest::newRow("window origin with a word more") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kSetWindowOrg).parameters.resize(6);
     }) << Kind::RecordTooLong << 114;
-    QTest::newRow("window extent of no height") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetWindowExt).parameters, 0, 0);
-    }) << Kind::WindowExtent << 114;
-    QTest::newRow("window extent of negative width") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetWindowExt).parameters, 2, 0xFFF0);
-    }) << Kind::WindowExtent << 114;
+    QTest::newRow("window extent of no height")
+        << Parameter16(wmf::kSetWindowExt, 0, 0) << Kind::WindowExtent << 114;
+    QTest::newRow("window extent of negative width")
+        << Parameter16(wmf::kSetWindowExt, 2, 0xFFF0) << Kind::WindowExtent << 114;
     QTest::newRow("window extent a word short") << OnRecords([](std::vector<Record>& r) {
         Find(r, wmf::kSetWindowExt).parameters.resize(2);
     }) << Kind::RecordTooShort << 122;
@@ -419,95 +397,50 @@ void TestMetafile::malformed_data() {
         << description([](Bytes& p) { p[4 + 24 + 10] = 0xD0; }) << Kind::Description << 102;
 
     // The bitmap.
-    QTest::newRow("colours from a palette") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 4, 1);
-    }) << Kind::ColourUsage << 192;
-    QTest::newRow("source rows not from the bitmap's top") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 10, 1);
-    }) << Kind::SourceRectangle << 194;
-    QTest::newRow("source not at the bitmap's corner") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 12, 1);
-    }) << Kind::SourceRectangle << 194;
-    QTest::newRow("source a part of the bitmap") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 8, 15);
-    }) << Kind::SourceRectangle << 194;
-    QTest::newRow("source rows fewer than the bitmap's") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 6, 7);
-    }) << Kind::SourceRectangle << 194;
-    QTest::newRow("a later bitmap header") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib, 124);
-    }) << Kind::BitmapHeader << 210;
-    QTest::newRow("core bitmap header") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib, 12);
-    }) << Kind::BitmapHeader << 210;
-    QTest::newRow("two planes") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, kDib + 12, 2);
-    }) << Kind::Planes << 222;
-    QTest::newRow("compressed") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 16, 1);
-    }) << Kind::Compression << 226;
-    QTest::newRow("one colour used") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 1);
-    }) << Kind::ColoursUsed << 242;
-    QTest::newRow("three colours used") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 32, 3);
-    }) << Kind::ColoursUsed << 242;
-    QTest::newRow("three important colours") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 36, 3);
-    }) << Kind::ImportantColours << 246;
-    QTest::newRow("8 bits per pixel") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, kDib + 14, 8);
-    }) << Kind::BitsPerPixel << 224;
-    QTest::newRow("lying image size") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 20, 999);
-    }) << Kind::ImageSize << 230;
-    QTest::newRow("huge bitmap") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 100000);
-    }) << Kind::BitmapSize << 214;
+    QTest::newRow("colours from a palette") << Bitmap16(4, 1) << Kind::ColourUsage << 192;
+    QTest::newRow("source rows not from the bitmap's top")
+        << Bitmap16(10, 1) << Kind::SourceRectangle << 194;
+    QTest::newRow("source not at the bitmap's corner")
+        << Bitmap16(12, 1) << Kind::SourceRectangle << 194;
+    QTest::newRow("source a part of the bitmap") << Bitmap16(8, 15) << Kind::SourceRectangle << 194;
+    QTest::newRow("source rows fewer than the bitmap's")
+        << Bitmap16(6, 7) << Kind::SourceRectangle << 194;
+    QTest::newRow("a later bitmap header") << Bitmap32(kDib, 124) << Kind::BitmapHeader << 210;
+    QTest::newRow("core bitmap header") << Bitmap32(kDib, 12) << Kind::BitmapHeader << 210;
+    QTest::newRow("two planes") << Bitmap16(kDib + 12, 2) << Kind::Planes << 222;
+    QTest::newRow("compressed") << Bitmap32(kDib + 16, 1) << Kind::Compression << 226;
+    QTest::newRow("one colour used") << Bitmap32(kDib + 32, 1) << Kind::ColoursUsed << 242;
+    QTest::newRow("three colours used") << Bitmap32(kDib + 32, 3) << Kind::ColoursUsed << 242;
+    QTest::newRow("three important colours")
+        << Bitmap32(kDib + 36, 3) << Kind::ImportantColours << 246;
+    QTest::newRow("8 bits per pixel") << Bitmap16(kDib + 14, 8) << Kind::BitsPerPixel << 224;
+    QTest::newRow("lying image size") << Bitmap32(kDib + 20, 999) << Kind::ImageSize << 230;
+    QTest::newRow("huge bitmap") << Bitmap32(kDib + 4, 100000) << Kind::BitmapSize << 214;
     // Its negative, top-down rows would not fit in an int.
-    QTest::newRow("bitmap height -2^31") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 0x80000000);
-    }) << Kind::BitmapSize << 214;
-    QTest::newRow("bitmap too tall") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 100000);
-    }) << Kind::BitmapSize << 214;
-    QTest::newRow("bitmap of no height") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 8, 0);
-    }) << Kind::BitmapSize << 214;
-    QTest::newRow("bitmap of no width") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, kDib + 4, 0);
-    }) << Kind::BitmapSize << 214;
-    QTest::newRow("colour table") << OnRecords([](std::vector<Record>& r) {
-        Find(r, wmf::kStretchDib).parameters[kDib + 40] = 7;
-    }) << Kind::NotGrey << 250;
-    QTest::newRow("colour table, red") << OnRecords([](std::vector<Record>& r) {
-        Find(r, wmf::kStretchDib).parameters[kDib + 40 + 2] = 7;
-    }) << Kind::NotGrey << 250;
+    QTest::newRow("bitmap height -2^31")
+        << Bitmap32(kDib + 8, 0x80000000) << Kind::BitmapSize << 214;
+    QTest::newRow("bitmap too tall") << Bitmap32(kDib + 8, 100000) << Kind::BitmapSize << 214;
+    QTest::newRow("bitmap of no height") << Bitmap32(kDib + 8, 0) << Kind::BitmapSize << 214;
+    QTest::newRow("bitmap of no width") << Bitmap32(kDib + 4, 0) << Kind::BitmapSize << 214;
+    QTest::newRow("colour table") << BitmapByte(kDib + 40, 7) << Kind::NotGrey << 250;
+    QTest::newRow("colour table, red") << BitmapByte(kDib + 40 + 2, 7) << Kind::NotGrey << 250;
     QTest::newRow("two bitmaps") << OnRecords([](std::vector<Record>& r) {
         const Record dib = Find(r, wmf::kStretchDib);
         r.insert(r.end() - 1, dib);
     }) << Kind::SecondBitmap << 394;
-    QTest::newRow("part of the window") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 14, 10);
-    }) << Kind::BitmapOutsideWindow << 202;
-    QTest::newRow("narrower than the window") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 16, 10);
-    }) << Kind::BitmapOutsideWindow << 202;
-    QTest::newRow("moved down in the window") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 18, 0);
-    }) << Kind::BitmapOutsideWindow << 202;
-    QTest::newRow("moved right in the window") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kStretchDib).parameters, 20, 0);
-    }) << Kind::BitmapOutsideWindow << 202;
-    QTest::newRow("not halftone") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetStretchBltMode).parameters, 0, 3);
-    }) << Kind::NotHalftone << 182;
-    QTest::newRow("unknown stretch mode after the bitmap") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 9);
-    }) << Kind::StretchMode << 296;
-    QTest::newRow("stretch mode 0") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetStretchBltMode, 1).parameters, 0, 0);
-    }) << Kind::StretchMode << 296;
+    QTest::newRow("part of the window") << Bitmap16(14, 10) << Kind::BitmapOutsideWindow << 202;
+    QTest::newRow("narrower than the window")
+        << Bitmap16(16, 10) << Kind::BitmapOutsideWindow << 202;
+    QTest::newRow("moved down in the window")
+        << Bitmap16(18, 0) << Kind::BitmapOutsideWindow << 202;
+    QTest::newRow("moved right in the window")
+        << Bitmap16(20, 0) << Kind::BitmapOutsideWindow << 202;
+    QTest::newRow("not halftone") << Parameter16(wmf::kSetStretchBltMode, 0, 3) << Kind::NotHalftone
+                                  << 182;
+    QTest::newRow("unknown stretch mode after the bitmap")
+        << Parameter16(wmf::kSetStretchBltMode, 0, 9, 1) << Kind::StretchMode << 296;
+    QTest::newRow("stretch mode 0")
+        << Parameter16(wmf::kSetStretchBltMode, 0, 0, 1) << Kind::StretchMode << 296;
     QTest::newRow("window origin never set")
         << OnRecords([](std::vector<Record>& r) { r.erase(r.begin() + 2); })
         << Kind::BitmapBeforeWindow << 172;
@@ -519,9 +452,7 @@ void TestMetafile::malformed_data() {
         r.erase(r.begin() + 3);
         r.insert(r.end() - 1, extent);
     }) << Kind::BitmapBeforeWindow << 172;
-    QTest::newRow("not a plain copy") << OnRecords([](std::vector<Record>& r) {
-        Put32(Find(r, wmf::kStretchDib).parameters, 0, 0x00660046);
-    }) << Kind::RasterOperation << 188;
+    QTest::newRow("not a plain copy") << Bitmap32(0, 0x00660046) << Kind::RasterOperation << 188;
     QTest::newRow("no bitmap") << OnRecords([](std::vector<Record>& r) {
         r.erase(std::find_if(r.begin(), r.end(),
                              [](const Record& x) { return x.function == wmf::kStretchDib; }));
@@ -531,24 +462,18 @@ void TestMetafile::malformed_data() {
     QTest::newRow("text that shows")
         << OnRecords([](std::vector<Record>& r) { Find(r, wmf::kTextOut).parameters[2] = 'x'; })
         << Kind::TextShows << 356;
-    QTest::newRow("blank drawn opaque") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 2);
-    }) << Kind::TextShows << 356;
-    QTest::newRow("unknown background mode") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 5);
-    }) << Kind::BackgroundMode << 354;
-    QTest::newRow("background mode 0") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSetBkMode).parameters, 0, 0);
-    }) << Kind::BackgroundMode << 354;
-    QTest::newRow("negative text length") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kTextOut).parameters, 0, 0xFFFF);
-    }) << Kind::TextLength << 362;
-    QTest::newRow("object not yet created") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSelectObject).parameters, 0, 1);
-    }) << Kind::NoSuchObject << 172;
-    QTest::newRow("object never created") << OnRecords([](std::vector<Record>& r) {
-        Put16(Find(r, wmf::kSelectObject).parameters, 0, 7);
-    }) << Kind::NoSuchObject << 172;
+    QTest::newRow("blank drawn opaque")
+        << Parameter16(wmf::kSetBkMode, 0, 2) << Kind::TextShows << 356;
+    QTest::newRow("unknown background mode")
+        << Parameter16(wmf::kSetBkMode, 0, 5) << Kind::BackgroundMode << 354;
+    QTest::newRow("background mode 0")
+        << Parameter16(wmf::kSetBkMode, 0, 0) << Kind::BackgroundMode << 354;
+    QTest::newRow("negative text length")
+        << Parameter16(wmf::kTextOut, 0, 0xFFFF) << Kind::TextLength << 362;
+    QTest::newRow("object not yet created")
+        << Parameter16(wmf::kSelectObject, 0, 1) << Kind::NoSuchObject << 172;
+    QTest::newRow("object never created")
+        << Parameter16(wmf::kSelectObject, 0, 7) << Kind::NoSuchObject << 172;
 }
 
 void TestMetafile::malformed() {

@@ -39,6 +39,9 @@ CONVERSIONS = "screens/forms/conversions.cpp"
 UNITS = "screens/forms/units.h"
 READER = "screens/forms/metafile.cpp"
 HALFTONE = "screens/forms/halftone.cpp"
+INPUT = "screens/forms/input_rules.cpp"
+RUNTIME = "screens/forms/runtime.cpp"
+WINDOW = "screens/forms/window.cpp"
 
 # (file, original text, mutated text, why it may survive: None when a test must catch it)
 MUTANTS = [
@@ -148,26 +151,26 @@ MUTANTS = [
     (READER, "if (it == state.objectInUse.end()) {", "if (false) {", None),
     (READER, "if (index >= state.objectInUse.size() || !state.objectInUse[index]) {",
      "if (index >= state.objectInUse.size()) {", None),
-    (READER, "            if (length < 0) {", "            if (false) {", None),
+    (READER, "    if (length < 0) {", "    if (false) {", None),
     (READER, "state.backgroundMode != wmf::kTransparent) {", "false) {", None),
     (READER, "if (state.bitmapDrawn) {", "if (false) {", None),
     (READER, "rop != wmf::kSrcCopy) {", "rop != wmf::kSrcCopy && false) {", None),
     (READER, 'if (in.U16("colour usage") != 0) {', 'if (in.U16("colour usage") > 1) {', None),
     (READER, "if (!state.origin || !state.extent) {", "if (!state.extent) {", None),
     (READER, "if (!state.origin || !state.extent) {", "if (!state.origin) {", None),
-    (READER, "if (destinationX != state.origin->x || destinationY != state.origin->y ||",
-     "if (destinationY != state.origin->y ||", None),
-    (READER, "if (destinationX != state.origin->x || destinationY != state.origin->y ||",
-     "if (destinationX != state.origin->x ||", None),
-    (READER, "destinationWidth != state.extent->x || destinationHeight != state.extent->y) {",
-     "destinationHeight != state.extent->y) {", None),
-    (READER, "destinationWidth != state.extent->x || destinationHeight != state.extent->y) {",
-     "destinationWidth != state.extent->x) {", None),
+    (READER, "if (destination.x != state.origin->x || destination.y != state.origin->y ||",
+     "if (destination.y != state.origin->y ||", None),
+    (READER, "if (destination.x != state.origin->x || destination.y != state.origin->y ||",
+     "if (destination.x != state.origin->x ||", None),
+    (READER, "destination.width != state.extent->x || destination.height != state.extent->y) {",
+     "destination.height != state.extent->y) {", None),
+    (READER, "destination.width != state.extent->x || destination.height != state.extent->y) {",
+     "destination.width != state.extent->x) {", None),
     (READER, "if (state.stretchMode != wmf::kHalftone) {", "if (false) {", None),
-    (READER, "if (sourceX != 0 || sourceY != 0) {", "if (sourceY != 0) {", None),
-    (READER, "if (sourceX != 0 || sourceY != 0) {", "if (sourceX != 0) {", None),
+    (READER, "if (source.x != 0 || source.y != 0) {", "if (source.y != 0) {", None),
+    (READER, "if (source.x != 0 || source.y != 0) {", "if (source.x != 0) {", None),
     # The spoken description: one, behind its marker and NUL, not empty, no NUL, UTF-8.
-    (READER, "                if (state.described) {", "                if (false) {", None),
+    (READER, "    if (state.described) {", "    if (false) {", None),
     (READER, "data[marker] != 0) {", "false) {", None),
     (READER, "    if (text.empty()) {", "    if (false) {", None),
     (READER, "nul != text.end()) {", "false) {", None),
@@ -207,6 +210,18 @@ MUTANTS = [
      "const double bottom = (row + 1) * scaleY;",
      "equivalent: the loop over the source rows stops at the bitmap's last row, whose weight "
      "min(bottom, y + 1) - max(top, y) is the same whether bottom is clamped or not"),
+    # The number reader's exponent sign.
+    (CONVERSIONS, "(text[exponent] == '+' || text[exponent] == '-')", "text[exponent] == '-'",
+     None),
+    # The runtime: what it refuses at the start, the input it forgets between tests, the test a
+    # failure names.
+    (WINDOW, "if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {",
+     "if (false) {", None),
+    (RUNTIME, "program.startup) == program.screens.end()) {",
+     "program.startup) == program.screens.end() && false) {", None),
+    (RUNTIME, "    ForgetInput();\n", "", None),
+    (INPUT, "void Forget() { repeats_.Forget(); }", "void Forget() {}", None),
+    (RUNTIME, "        line += place + \": \";\n", "", None),
 ]
 
 

@@ -44,6 +44,7 @@ public:
     }
 
     void Release(int key, quint64 timestamp) { lastRelease_[key] = timestamp; }
+    void Forget() { lastRelease_.clear(); }
 
 private:
     std::map<int, quint64> lastRelease_;
@@ -82,6 +83,7 @@ public:
     }
 
 private:
+    // Guarded: a window destroyed is forgotten with it.
     QPointer<QWindow> lastPress_;
     QPointer<QWindow> swallowing_;
 };
@@ -101,6 +103,9 @@ bool IsMouseButton(const QEvent* event) {
 class InputRules : public QObject {
 public:
     using QObject::QObject;
+
+    // The double clicks' memory is of windows, which are forgotten as they are destroyed.
+    void Forget() { repeats_.Forget(); }
 
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
@@ -147,11 +152,21 @@ private:
     DoubleClickGuard doubleClicks_;
 };
 
+// The rules installed on the application, which owns them.
+QPointer<InputRules> installed;
+
 }  // namespace
 
 void InstallInputRules() {
     QCoreApplication* application = QCoreApplication::instance();
-    application->installEventFilter(new InputRules(application));
+    installed = new InputRules(application);
+    application->installEventFilter(installed);
+}
+
+void ForgetInput() {
+    if (installed) {
+        installed->Forget();
+    }
 }
 
 }  // namespace forms

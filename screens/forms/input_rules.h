@@ -7,5 +7,8 @@ namespace forms {
 // once, a double click never reaches a window other than the one its first click went to, and
 // input still queued for a hidden window is dropped.
 void InstallInputRules();
+// Forgets every key and click the rules have seen, as a new run of the program would start with
+// none: between tests, whose events may carry the same timestamps.
+void ForgetInput();
 
 }  // namespace forms

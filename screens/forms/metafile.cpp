@@ -314,156 +314,190 @@ std::string ReadDescription(std::span<const std::uint8_t> data, std::size_t data
     return std::string(text.begin(), text.end());
 }
 
+void ReadWindowOrigin(Reader& in, DrawingState& state) {
+    const int y = in.I16("window origin");
+    const int x = in.I16("window origin");
+    state.origin = Point{x, y};
+}
+
+void ReadWindowExtent(Reader& in, std::size_t recordStart, DrawingState& state) {
+    const int y = in.I16("window extent");
+    const int x = in.I16("window extent");
+    if (x <= 0 || y <= 0) {
+        Fail(Kind::WindowExtent, recordStart, "the window extent is not positive");
+    }
+    state.extent = Point{x, y};
+}
+
+void ReadStretchMode(Reader& in, DrawingState& state) {
+    const int mode = in.U16("stretch mode");
+    if (mode < 1 || mode > 4) {
+        in.Reject(Kind::StretchMode, "stretch mode " + std::to_string(mode) + " is unknown");
+    }
+    state.stretchMode = mode;
+}
+
+void ReadBackgroundMode(Reader& in, DrawingState& state) {
+    const int mode = in.U16("background mode");
+    if (mode != 1 && mode != 2) {
+        in.Reject(Kind::BackgroundMode, "background mode " + std::to_string(mode) + " is unknown");
+    }
+    state.backgroundMode = mode;
+}
+
+// A comment: skipped, unless it is the picture's one spoken description.
+void ReadEscape(Reader& in, std::size_t recordStart, Metafile& picture, DrawingState& state) {
+    if (const unsigned escape = in.U16("escape function"); escape != wmf::kMfComment) {
+        in.Reject(Kind::Escape, "escape " + Hex(escape) + " is not a comment");
+    }
+    const std::size_t count = in.U16("comment length");
+    const std::size_t dataAt = in.Offset();
+    const auto data = in.Bytes(count, "the comment");
+    in.Bytes(count % 2, "the comment's padding");  // to a whole word
+    if (!IsDescription(data)) {
+        return;
+    }
+    if (state.described) {
+        Fail(Kind::Description, recordStart, "a second spoken description");
+    }
+    picture.description = ReadDescription(data, dataAt);
+    state.described = true;
+}
+
+// The face name ends with a zero, then the record with the padding to a whole word.
+void SkipFaceName(Reader& in) {
+    const std::size_t nameAt = in.Offset();
+    const std::size_t limit = std::min(in.Left(), kFaceNameBytes);
+    std::size_t name = 0;
+    do {
+        if (name == limit) {
+            Fail(Kind::FaceName, nameAt,
+                 "no zero ends the face name within " + std::to_string(limit) + " bytes");
+        }
+        ++name;
+    } while (in.U8("the face name") != 0);
+    in.Bytes(name % 2, "the face name's padding");
+}
+
+// A new object takes the lowest free place of those the header declares.
+void CreateObject(std::size_t recordStart, DrawingState& state) {
+    const auto it = std::find(state.objectInUse.begin(), state.objectInUse.end(), false);
+    if (it == state.objectInUse.end()) {
+        Fail(Kind::ObjectOverflow, recordStart,
+             "more objects are created than the header declares");
+    }
+    *it = true;
+    state.mostObjectsInUse = std::max(state.mostObjectsInUse, ++state.objectsInUse);
+}
+
+// A font the producing program selected; nothing here draws text that shows.
+void ReadFont(Reader& in, std::size_t recordStart, DrawingState& state) {
+    in.Bytes(18, "the font");
+    SkipFaceName(in);
+    CreateObject(recordStart, state);
+}
+
+void ReadObjectUse(std::uint16_t function, Reader& in, DrawingState& state) {
+    const std::size_t index = in.U16("object index");
+    if (index >= state.objectInUse.size() || !state.objectInUse[index]) {
+        in.Reject(Kind::NoSuchObject, "object " + std::to_string(index) + " does not exist");
+    }
+    if (function == wmf::kDeleteObject) {
+        state.objectInUse[index] = false;
+        --state.objectsInUse;
+    }
+}
+
+void ReadTextOut(Reader& in, std::size_t recordStart, const DrawingState& state) {
+    const int length = in.I16("text length");
+    if (length < 0) {
+        in.Reject(Kind::TextLength, "negative text length");
+    }
+    const auto text = in.Bytes(std::size_t(length + 1) / 2 * 2, "the text");
+    in.I16("text position");
+    in.I16("text position");
+    // Only a blank on a transparent background leaves nothing to draw.
+    if (!std::all_of(text.begin(), text.begin() + length,
+                     [](std::uint8_t c) { return c == ' '; }) ||
+        state.backgroundMode != wmf::kTransparent) {
+        Fail(Kind::TextShows, recordStart, "text other than a blank drawn transparently");
+    }
+}
+
+// A rectangle of the bitmap record: the part of the bitmap drawn, or where it is drawn.
+struct Area {
+    std::size_t at = 0;  // where it lies in the file
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Stored as height, width, y, x.
+Area ReadArea(Reader& in, const char* what) {
+    Area r;
+    r.at = in.Offset();
+    r.height = in.I16(what);
+    r.width = in.I16(what);
+    r.y = in.I16(what);
+    r.x = in.I16(what);
+    return r;
+}
+
+// The one bitmap, drawn in halftone over the whole window that the records before it set.
+void ReadStretchDib(Reader& in, std::size_t recordStart, Metafile& picture, DrawingState& state) {
+    if (state.bitmapDrawn) {
+        Fail(Kind::SecondBitmap, recordStart, "a second bitmap");
+    }
+    if (const std::uint32_t rop = in.U32("raster operation"); rop != wmf::kSrcCopy) {
+        in.Reject(Kind::RasterOperation,
+                  "raster operation " + Hex(rop, 8) + " is not a plain copy");
+    }
+    if (in.U16("colour usage") != 0) {
+        in.Reject(Kind::ColourUsage, "the bitmap's colours are not RGB");
+    }
+    const Area source = ReadArea(in, "source rectangle");
+    const Area destination = ReadArea(in, "destination rectangle");
+    if (!state.origin || !state.extent) {
+        Fail(Kind::BitmapBeforeWindow, recordStart, "the bitmap comes before the window is set");
+    }
+    if (destination.x != state.origin->x || destination.y != state.origin->y ||
+        destination.width != state.extent->x || destination.height != state.extent->y) {
+        Fail(Kind::BitmapOutsideWindow, destination.at,
+             "the bitmap does not cover the whole window");
+    }
+    if (state.stretchMode != wmf::kHalftone) {
+        Fail(Kind::NotHalftone, recordStart, "the bitmap is not stretched in halftone mode");
+    }
+    if (source.x != 0 || source.y != 0) {
+        Fail(Kind::SourceRectangle, source.at, "the source rectangle does not start at 0,0");
+    }
+    picture.bitmap = ReadDib(in, source.width, source.height, source.at);
+    state.bitmapDrawn = true;
+}
+
 // Reads one record's parameters; the caller checks that nothing of them is left over.
 void ReadRecord(std::uint16_t function, Reader& in, std::size_t recordStart, Metafile& picture,
                 DrawingState& state) {
     switch (function) {
         case wmf::kEof:
             return;
-        case wmf::kSetWindowOrg: {
-            const int y = in.I16("window origin");
-            const int x = in.I16("window origin");
-            state.origin = Point{x, y};
-            return;
-        }
-        case wmf::kSetWindowExt: {
-            const int y = in.I16("window extent");
-            const int x = in.I16("window extent");
-            if (x <= 0 || y <= 0) {
-                Fail(Kind::WindowExtent, recordStart, "the window extent is not positive");
-            }
-            state.extent = Point{x, y};
-            return;
-        }
-        case wmf::kSetStretchBltMode: {
-            const int mode = in.U16("stretch mode");
-            if (mode < 1 || mode > 4) {
-                in.Reject(Kind::StretchMode,
-                          "stretch mode " + std::to_string(mode) + " is unknown");
-            }
-            state.stretchMode = mode;
-            return;
-        }
-        case wmf::kSetBkMode: {
-            const int mode = in.U16("background mode");
-            if (mode != 1 && mode != 2) {
-                in.Reject(Kind::BackgroundMode,
-                          "background mode " + std::to_string(mode) + " is unknown");
-            }
-            state.backgroundMode = mode;
-            return;
-        }
-        case wmf::kEscape: {
-            if (const unsigned escape = in.U16("escape function"); escape != wmf::kMfComment) {
-                in.Reject(Kind::Escape, "escape " + Hex(escape) + " is not a comment");
-            }
-            const std::size_t count = in.U16("comment length");
-            const std::size_t dataAt = in.Offset();
-            const auto data = in.Bytes(count, "the comment");
-            in.Bytes(count % 2, "the comment's padding");  // to a whole word
-            if (IsDescription(data)) {
-                if (state.described) {
-                    Fail(Kind::Description, recordStart, "a second spoken description");
-                }
-                picture.description = ReadDescription(data, dataAt);
-                state.described = true;
-            }
-            return;
-        }
-        case wmf::kCreateFontIndirect: {
-            // A font the producing program selected; nothing here draws text that shows.
-            in.Bytes(18, "the font");
-            // The face name ends with a zero, then the record with the padding to a whole word.
-            const std::size_t nameAt = in.Offset();
-            const std::size_t limit = std::min(in.Left(), kFaceNameBytes);
-            std::size_t name = 0;
-            do {
-                if (name == limit) {
-                    Fail(Kind::FaceName, nameAt,
-                         "no zero ends the face name within " + std::to_string(limit) + " bytes");
-                }
-                ++name;
-            } while (in.U8("the face name") != 0);
-            in.Bytes(name % 2, "the face name's padding");
-            const auto it = std::find(state.objectInUse.begin(), state.objectInUse.end(), false);
-            if (it == state.objectInUse.end()) {
-                Fail(Kind::ObjectOverflow, recordStart,
-                     "more objects are created than the header declares");
-            }
-            *it = true;
-            state.mostObjectsInUse = std::max(state.mostObjectsInUse, ++state.objectsInUse);
-            return;
-        }
+        case wmf::kSetWindowOrg:
+            return ReadWindowOrigin(in, state);
+        case wmf::kSetWindowExt:
+            return ReadWindowExtent(in, recordStart, state);
+        case wmf::kSetStretchBltMode:
+            return ReadStretchMode(in, state);
+        case wmf::kSetBkMode:
+            return ReadBackgroundMode(in, state);
+        case wmf::kEscape:
+            return ReadEscape(in, recordStart, picture, state);
+        case wmf::kCreateFontIndirect:
+            return ReadFont(in, recordStart, state);
         case wmf::kSelectObject:
-        case wmf::kDeleteObject: {
-            const std::size_t index = in.U16("object index");
-            if (index >= state.objectInUse.size() || !state.objectInUse[index]) {
-                in.Reject(Kind::NoSuchObject,
-                          "object " + std::to_string(index) + " does not exist");
-            }
-            if (function == wmf::kDeleteObject) {
-                state.objectInUse[index] = false;
-                --state.objectsInUse;
-            }
-            return;
-        }
-        case wmf::kTextOut: {
-            const int length = in.I16("text length");
-            if (length < 0) {
-                in.Reject(Kind::TextLength, "negative text length");
-            }
-            const auto text = in.Bytes(std::size_t(length + 1) / 2 * 2, "the text");
-            in.I16("text position");
-            in.I16("text position");
-            // Only a blank on a transparent background leaves nothing to draw.
-            if (!std::all_of(text.begin(), text.begin() + length,
-                             [](std::uint8_t c) { return c == ' '; }) ||
-                state.backgroundMode != wmf::kTransparent) {
-                Fail(Kind::TextShows, recordStart, "text other than a blank drawn transparently");
-            }
-            return;
-        }
-        case wmf::kStretchDib: {
-            if (state.bitmapDrawn) {
-                Fail(Kind::SecondBitmap, recordStart, "a second bitmap");
-            }
-            if (const std::uint32_t rop = in.U32("raster operation"); rop != wmf::kSrcCopy) {
-                in.Reject(Kind::RasterOperation,
-                          "raster operation " + Hex(rop, 8) + " is not a plain copy");
-            }
-            if (in.U16("colour usage") != 0) {
-                in.Reject(Kind::ColourUsage, "the bitmap's colours are not RGB");
-            }
-            const std::size_t sourceAt = in.Offset();
-            const int sourceHeight = in.I16("source rectangle");
-            const int sourceWidth = in.I16("source rectangle");
-            const int sourceY = in.I16("source rectangle");
-            const int sourceX = in.I16("source rectangle");
-            const std::size_t destinationAt = in.Offset();
-            const int destinationHeight = in.I16("destination rectangle");
-            const int destinationWidth = in.I16("destination rectangle");
-            const int destinationY = in.I16("destination rectangle");
-            const int destinationX = in.I16("destination rectangle");
-            if (!state.origin || !state.extent) {
-                Fail(Kind::BitmapBeforeWindow, recordStart,
-                     "the bitmap comes before the window is set");
-            }
-            if (destinationX != state.origin->x || destinationY != state.origin->y ||
-                destinationWidth != state.extent->x || destinationHeight != state.extent->y) {
-                Fail(Kind::BitmapOutsideWindow, destinationAt,
-                     "the bitmap does not cover the whole window");
-            }
-            if (state.stretchMode != wmf::kHalftone) {
-                Fail(Kind::NotHalftone, recordStart,
-                     "the bitmap is not stretched in halftone mode");
-            }
-            if (sourceX != 0 || sourceY != 0) {
-                Fail(Kind::SourceRectangle, sourceAt, "the source rectangle does not start at 0,0");
-            }
-            picture.bitmap = ReadDib(in, sourceWidth, sourceHeight, sourceAt);
-            state.bitmapDrawn = true;
-            return;
-        }
+        case wmf::kDeleteObject:
+            return ReadObjectUse(function, in, state);
+        case wmf::kTextOut:
+            return ReadTextOut(in, recordStart, state);
+        case wmf::kStretchDib:
+            return ReadStretchDib(in, recordStart, picture, state);
         default:
             Fail(Kind::UnknownRecord, recordStart,
                  "record function " + Hex(function) + " is not one this reader draws");

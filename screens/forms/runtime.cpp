@@ -122,6 +122,7 @@ std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description,
 
 void Runtime::DestroyAllWindows() {
     windows_.clear();
+    ForgetInput();
 }
 
 void Runtime::UseToolkitTranslation() {
@@ -167,8 +168,12 @@ void ReportError(const std::exception& failure) {
     // A failure from outside the runtime (the standard library's) has one text only.
     const Message message =
         error != nullptr ? error->message() : Message{failure.what(), failure.what()};
-    const std::string& name = Runtime::Instance().ProgramName();
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), InMessageLanguage(message).c_str());
+    std::string line = Runtime::Instance().ProgramName() + ": ";
+    if (const std::string place = Runtime::Instance().PlaceOfFailure(); !place.empty()) {
+        line += place + ": ";
+    }
+    line += InMessageLanguage(message);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&

@@ -37,7 +37,8 @@ public:
     // when the runtime has not been prepared.
     std::shared_ptr<Window> Create(const ScreenDescription& description,
                                    std::span<ControlHandle* const> handles);
-    // Destroys every window: at the end of the program, and between tests.
+    // Destroys every window and forgets the input seen: at the end of the program, and between
+    // tests.
     void DestroyAllWindows();
 
     // Installs the toolkit's translation, the first time it is called: before the toolkit shows
@@ -45,6 +46,12 @@ public:
     // the program's language, not the machine's, and the translation lives as long as the
     // application. Throws RuntimeError when the built-in translation cannot be read.
     void UseToolkitTranslation();
+
+    // What the error report's line names before the failure: in a test program, the test
+    // running, which the report ends as it ends the program. Nothing when unset or empty.
+    using FailurePlace = std::string (*)();
+    void NameFailuresBy(FailurePlace place) { failurePlace_ = place; }
+    std::string PlaceOfFailure() const { return failurePlace_ ? failurePlace_() : std::string(); }
 
     // The program's name as it was handed to the runtime, for its messages.
     const std::string& ProgramName() const { return program_.name; }
@@ -65,6 +72,7 @@ private:
     QString pendingTranslation_;
     QIcon icon_;
     bool prepared_ = false;
+    FailurePlace failurePlace_ = nullptr;
     std::vector<std::shared_ptr<Window>> windows_;
 };
 
