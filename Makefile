@@ -137,7 +137,7 @@ windows-tests: qt-windows
 # against the .exe, the packages' versions and the program's manifest, and the installer and
 # the MSI installed, upgraded and removed silently.
 test-windows: package-windows windows-tests
-	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer
+	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
 
 clean:
