@@ -545,7 +545,8 @@ class WineEndToEnd(Walking, unittest.TestCase):
         entries = uninstall_entries(env)
         self.assertEqual(list(entries), ["mechanics-test"])
         self.assertEqual(entries["mechanics-test"]["DisplayVersion"], VERSION)
-        self.assertEqual(entries["mechanics-test"]["Publisher"], VENDOR)
+        with self.subTest("the publisher"):
+            self.assertEqual(entries["mechanics-test"]["Publisher"], VENDOR)
 
         with self.start(program=INSTALLED_PROGRAM) as student:
             student.close_window(caption(1))
