@@ -60,9 +60,8 @@ Caption "Установка программы «${PRODUCT}»"
 UninstallCaption "Удаление программы «${PRODUCT}»"
 ; The licence is the GNU GPL in its English original, the only one that is the licence: the page
 ; says so in Russian.
-LicenseText "Перед установкой программы «${PRODUCT}» прочтите лицензию. Это GNU General Public \
-License версии 3 на английском языке: её официальный текст. Если вы принимаете её условия, \
-нажмите кнопку «Принимаю»." "Принимаю"
+LicenseText "Перед установкой программы «${PRODUCT}» прочтите лицензию: GNU GPL версии 3, \
+официальный текст на английском. Если вы принимаете её условия, нажмите кнопку «Принимаю»."
 ; NSIS's own line of the space needed writes its number with a point: the space is said in the
 ; page's text instead, with a comma, as Russian writes it ($R9, from .onInit).
 SpaceTexts none
