@@ -144,6 +144,8 @@ class Packages(unittest.TestCase):
         self.assertEqual(properties["Manufacturer"], VENDOR)
         self.assertEqual(properties["ALLUSERS"], "1")
         self.assertEqual(properties["ARPCONTACT"], VENDOR)
+        # A running test is never closed to upgrade it.
+        self.assertEqual(properties["MSIRESTARTMANAGERCONTROL"], "Disable")
         # One product per version: a rebuild of the same version is the same product.
         self.assertRegex(properties["ProductCode"], r"^\{[0-9A-F-]{36}\}$")
         self.assertNotEqual(properties["ProductCode"], UPGRADE_CODE)
