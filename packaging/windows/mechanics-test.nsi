@@ -146,6 +146,11 @@ Section
     GetTempFileName $0 "$INSTDIR"
     Delete $0
     Rename "$INSTDIR\mechanics-test.exe" $0
+    ${If} ${Errors}
+      ; Nothing of the new version is left beside the old one.
+      Delete "$INSTDIR\mechanics-test.exe.new"
+      SetErrors
+    ${EndIf}
     !insertmacro FAIL_UNLESS_DONE "Не удалось заменить программу $INSTDIR\mechanics-test.exe: \
 закройте её и запустите установку снова."
     Delete /REBOOTOK $0
