@@ -1,28 +1,49 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands a newcomer needs: `make run` and `make test`. Each first installs what is
-# missing (tools/setup-debian) and builds what is out of date.
+# missing of what it needs, and no more (tools/setup-debian, tools/setup-windows: `make
+# print-packages` lists each target's packages), and builds what is out of date: `make run` and
+# `make package` the program alone, the targets that test it the tests too.
 
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Whether $(BUILD) builds the tests: the targets that run them say ON.
+TESTS ?= OFF
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o -name '*.h'))
 
 .PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
         pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows \
-        windows-bench setup-arm64 arm64 package-arm64 test-arm64 arm64-bench
+        windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 package-arm64 \
+        test-arm64 arm64-bench
 
 all: build
 
+# The build's packages, and the test toolset with them for the targets that test.
 setup:
-	@tools/setup-debian
+	@tools/setup-debian $(if $(filter ON,$(TESTS)),build test,build)
+setup-test:
+	@tools/setup-debian build test
+
+# What each target installs, as it installs it.
+print-packages:
+	@show() { echo "make $$1: $$2 $$3"; $$2 --print $$3 | fmt -w 96 | sed 's/^/    /'; }; \
+	show "run, package" tools/setup-debian build; \
+	show "test, test-asan, bench, fuzz, format-check, pictures, screenshots" tools/setup-debian \
+	  "build test"; \
+	show "windows, package-windows" tools/setup-windows windows; \
+	show "windows-tests, test-windows" tools/setup-windows "windows test-windows"; \
+	show "arm64, package-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
+	  tools/setup-arm64
 
 configure: setup
 	@if [ -f $(BUILD)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null; \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMECHANICS_BUILD_TESTS=$(TESTS) \
+	    $(CMAKE_FLAGS) >/dev/null; \
 	else \
-	  cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS); \
+	  cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	    -DMECHANICS_BUILD_TESTS=$(TESTS) $(CMAKE_FLAGS); \
 	fi
 
 build: configure
@@ -33,7 +54,7 @@ run: build
 
 # The picture reader's fuzz target, in a build of its own with clang; FUZZ_SECONDS long.
 FUZZ_SECONDS ?= 300
-fuzz: setup
+fuzz: setup-test
 	@[ -f build-fuzz/CMakeCache.txt ] || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
 	  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	@cmake -S . -B build-fuzz -DMECHANICS_FUZZ=ON -DMECHANICS_BUILD_TESTS=OFF >/dev/null
@@ -45,7 +66,7 @@ fuzz: setup
 # Every C++ file as .clang-format lays it out, by the clang-format that setup installs. Each file
 # is compared with the formatter's output: its --dry-run reports namespaces with Cyrillic names
 # that it would leave as they are.
-format-check: setup
+format-check: setup-test
 	@unformatted=; for f in $(SOURCES); do \
 	  clang-format-14 "$$f" | cmp -s - "$$f" || unformatted="$$unformatted $$f"; done; \
 	if [ -n "$$unformatted" ]; then \
@@ -53,13 +74,14 @@ format-check: setup
 	  exit 1; fi
 	@echo "format-check: $(words $(SOURCES)) files as .clang-format lays them out"
 
-test: package format-check
+test: format-check
+	@$(MAKE) --no-print-directory package TESTS=ON
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
 # Every test again, on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
-	@$(MAKE) --no-print-directory build BUILD=build-asan BUILD_TYPE=Debug \
+	@$(MAKE) --no-print-directory build BUILD=build-asan BUILD_TYPE=Debug TESTS=ON \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DMECHANICS_SANITIZE=ON"
 	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --parallel $(JOBS)
@@ -68,7 +90,7 @@ test-asan:
 # built (make windows), the Windows build and its floor are timed under Wine too; where Debian's
 # arm64 Qt is installed (make arm64), the arm64 build and its floor under qemu-user.
 ARM64_QT = $(wildcard /usr/lib/aarch64-linux-gnu/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake)
-bench: setup
+bench: setup-test
 	@[ -f build-bench/CMakeCache.txt ] || cmake -S . -B build-bench -G "$(GENERATOR)" \
 	  -DCMAKE_BUILD_TYPE=Release
 	@cmake -S . -B build-bench -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF >/dev/null
@@ -84,12 +106,14 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 # The question pictures are committed; this writes them anew from their items.
-pictures: configure
+pictures:
+	@$(MAKE) --no-print-directory configure TESTS=ON
 	@cmake -S . -B $(BUILD) -DMECHANICS_BUILD_TOOLS=ON >/dev/null
 	@cmake --build $(BUILD) --target make_pictures
 	$(BUILD)/tools/make_pictures assets
 
-screenshots: configure
+screenshots:
+	@$(MAKE) --no-print-directory configure TESTS=ON
 	@cmake -S . -B $(BUILD) -DMECHANICS_BUILD_TOOLS=ON >/dev/null
 	@cmake --build $(BUILD) --target screenshots mechanics-test expected_layouts
 	$(BUILD)/tools/screenshots docs/screenshots
@@ -103,8 +127,10 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_TESTS ?= build-windows-tests
 QT_WINDOWS = $(shell tools/windows/build-qt --print-prefix)
 
-setup-windows: setup
-	@tools/setup-windows
+setup-windows:
+	@tools/setup-windows windows
+setup-windows-tests:
+	@tools/setup-windows windows test-windows
 
 qt-windows: setup-windows
 	@JOBS=$(JOBS) tools/windows/build-qt >/dev/null
@@ -117,7 +143,7 @@ windows: qt-windows
 
 # The program and the benchmarks' floor for Windows, for make bench.
 WINDOWS_BENCH ?= build-windows-bench
-windows-bench: setup-windows
+windows-bench: setup-windows-tests
 	@[ -f $(WINDOWS_BENCH)/CMakeCache.txt ] || $(QT_WINDOWS)/bin/qt-cmake -S . -B $(WINDOWS_BENCH) \
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON $(CMAKE_FLAGS)
 	@cmake --build $(WINDOWS_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
@@ -131,7 +157,7 @@ package-windows: windows
 	    $(WINDOWS_BUILD)/mechanics-test-$$version.msi $(WINDOWS_BUILD)/mechanics-test-$$version-windows.zip
 
 # The unit and screen tests cross-built, each run under Wine by ctest.
-windows-tests: qt-windows
+windows-tests: qt-windows setup-windows-tests
 	@[ -f $(WINDOWS_TESTS)/CMakeCache.txt ] || $(QT_WINDOWS)/bin/qt-cmake -S . -B $(WINDOWS_TESTS) \
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BUILD_TESTS=ON -DMECHANICS_E2E=OFF \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/windows/wine-run $(CMAKE_FLAGS)
@@ -141,7 +167,7 @@ windows-tests: qt-windows
 # against the .exe, the packages' versions and the program's manifest, and the installer and
 # the MSI installed, upgraded and removed silently.
 test-windows: package-windows windows-tests
-	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer
+	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
 
 # arm64 (Raspberry Pi OS and Debian on 64-bit ARM), cross-built here against Debian's own arm64
@@ -154,9 +180,14 @@ ARM64_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/arm64/aarch64-linux-gn
 setup-arm64: setup
 	@tools/setup-arm64
 
+# As $(BUILD): the program alone, or with its tests when TESTS=ON (make test-arm64).
 arm64: setup-arm64
-	@[ -f $(ARM64_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ARM64_BUILD) -G "$(GENERATOR)" \
-	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS)
+	@if [ -f $(ARM64_BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(ARM64_BUILD) -DMECHANICS_BUILD_TESTS=$(TESTS) $(CMAKE_FLAGS) >/dev/null; \
+	else \
+	  cmake -S . -B $(ARM64_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	    $(ARM64_TOOLCHAIN) -DMECHANICS_BUILD_TESTS=$(TESTS) $(CMAKE_FLAGS); \
+	fi
 	@cmake --build $(ARM64_BUILD) --parallel $(JOBS)
 
 # $(ARM64_BUILD)/mechanics-test_<version>_arm64.deb, its dependencies found by dpkg-shlibdeps in
@@ -166,13 +197,15 @@ package-arm64: arm64
 
 # The unit and screen tests under qemu-user, a walk of the emulated program on a private X
 # server, the package's contents and dependencies, and the benchmark's emulated start-up once.
-test-arm64: package-arm64
+test-arm64: setup-test
+	@$(MAKE) --no-print-directory package-arm64 TESTS=ON
 	cd $(ARM64_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 	/usr/bin/python3 bench/run_bench.py --arm64-build $(ARM64_BUILD) --short \
 	  --out $(ARM64_BUILD)/bench_short.md
 
 # The arm64 program and the benchmarks' floor in a Release build, for make bench.
-arm64-bench: setup-arm64
+arm64-bench: setup-test
+	@tools/setup-arm64
 	@[ -f $(ARM64_BENCH)/CMakeCache.txt ] || cmake -S . -B $(ARM64_BENCH) -G "$(GENERATOR)" \
 	  -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON -DMECHANICS_BUILD_TESTS=OFF \
 	  $(ARM64_TOOLCHAIN) $(CMAKE_FLAGS)

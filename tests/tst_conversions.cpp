@@ -53,6 +53,7 @@ void TestConversions::textToNumber_data() {
     QTest::newRow("minus") << QByteArray("-3") << -3.0;
     QTest::newRow("sign alone") << QByteArray("-") << 0.0;
     QTest::newRow("letters after") << QByteArray("3abc") << 3.0;
+    QTest::newRow("bracket after") << QByteArray("3)") << 3.0;
     QTest::newRow("letters before") << QByteArray("abc3") << 0.0;
     QTest::newRow("blank inside ends the number") << QByteArray(" 3 4") << 3.0;
     QTest::newRow("second separator ends it") << QByteArray("3.5.1") << 3.5;

@@ -3,10 +3,10 @@
 # (msitools). Run at build time:
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<mechanics-test.wxs.in> -DOUT=<package>
 #         -DSTAGE=<folder> -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
-#         -DPROGRAM=<the .exe> -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
+#         -DUPGRADE_CODE=<the program's upgrade code> -DPROGRAM=<the .exe> -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
 # VERSION is the Windows Installer form of the program's version (version.cmake); STAGE a folder
 # of the build's own, made anew, where the package is put together.
-foreach(var WIXL MSIBUILD WXS OUT STAGE VERSION PRODUCT VENDOR PROGRAM ICON LICENCES_DIR)
+foreach(var WIXL MSIBUILD WXS OUT STAGE VERSION PRODUCT VENDOR UPGRADE_CODE PROGRAM ICON LICENCES_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "msi.cmake: ${var} is not set")
   endif()
@@ -15,10 +15,7 @@ if(NOT VERSION MATCHES "^[0-9]+[.][0-9]+[.][0-9]+$")
   message(FATAL_ERROR "msi.cmake: VERSION ${VERSION} is not of the form major.minor.build")
 endif()
 
-# Never to change: every package of the program, old and new, has this upgrade code, by which a
-# newer one finds and replaces an older one.
-set(UPGRADE_CODE 8E81D904-F3BC-4CAF-8F92-9F88A61660CD)
-# The other identifiers are made from it by name (SHA-1 UUIDs), so that the same input always
+# The identifiers are made from the upgrade code by name (SHA-1 UUIDs), so that the same input always
 # gives the same identifiers: one product code for each version, and for each installed file one
 # component identifier that stays from version to version, as Windows Installer asks.
 function(uuid name result)

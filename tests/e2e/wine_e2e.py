@@ -10,6 +10,8 @@ installed, upgraded and removed silently with msiexec, and the installed program
     wine_e2e.py --program mechanics-test.exe --version <package version>
                 --installer mechanics-test-<version>-setup.exe --msi mechanics-test-<version>.msi
                 --newer-msi <an MSI of the same program one build above>
+                --newer-installer <an installer of the program one build above, beside the
+                                   program it installs>
                 --layouts expected_layouts.exe
 
 INSTALLER_PAGES=<folder> keeps a screenshot of each page of the installer and the uninstaller
@@ -21,6 +23,7 @@ click with time between its clicks, a held key), which the Linux desktops run al
 
 import argparse
 import contextlib
+import hashlib
 import os
 import re
 import struct
@@ -38,9 +41,9 @@ from walk import KEY, LAYOUTS, WALKS, Walking, caption, opens_in_box, read_layou
 
 from Xlib import X, Xatom  # noqa: E402
 
-PROGRAM = INSTALLER = MSI = NEWER_MSI = VERSION = None
+PROGRAM = INSTALLER = MSI = NEWER_MSI = NEWER_INSTALLER = VERSION = None
 PRODUCT = "Тест по механике"
-VENDOR = "Mechanics test developers"
+VENDOR = "Разработчики «Теста по механике»"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALLED_PROGRAM = r"C:\Program Files\mechanics-test\mechanics-test.exe"
 
@@ -301,6 +304,28 @@ def msi_property(msi, name):
     raise AssertionError(f"no {name} in {msi}")
 
 
+def digest(path):
+    with open(path, "rb") as program:
+        return hashlib.sha256(program.read()).hexdigest()
+
+
+def run_command_line(env, command_line):
+    """Runs a Windows command line as it is written, as a deployment tool or the list of
+    programs does (a batch file keeps its quotes and spaces as they are), and returns its
+    exit code once the command has returned."""
+    with tempfile.TemporaryDirectory() as folder:
+        batch = os.path.join(folder, "run.cmd")
+        with open(batch, "w", newline="\r\n") as out:
+            out.write(f"@{command_line}\nexit /b %ERRORLEVEL%\n")
+        return subprocess.run(["wine", "cmd", "/c", batch], env=env, stdout=subprocess.DEVNULL,
+                              timeout=PATIENCE).returncode
+
+
+def installed_path(env):
+    """The installed program, as a path here."""
+    return os.path.join(windows_folders(env)[1], "mechanics-test.exe")
+
+
 def black_and_white(width, height, bgrx, darkest_white=128, scale=2, frame=16):
     """The picture made black and white (what is darker than `darkest_white` black),
     `scale` times as large and framed in white: what tesseract reads best. Returns it as a
@@ -480,39 +505,120 @@ class WineEndToEnd(Walking, unittest.TestCase):
                     self.assertEqual(student.wait_exit(PATIENCE), 0)
                     self.assertEqual(student.errors(), [])
 
+    def installer(self, env, package):
+        """The exit code of an installer run silently."""
+        return subprocess.run(["wine", package, "/S"], env=env, timeout=PATIENCE).returncode
+
+    def msiexec(self, env, action, package):
+        return subprocess.run(["wine", "msiexec", action, package, "/qn"], env=env,
+                              timeout=PATIENCE).returncode
+
+    def remove_whatever_is_installed(self, env):
+        """Cleanup: the tests after this one find the program not installed."""
+        folder = windows_folders(env)[1]
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        uninstaller = os.path.join(folder, "uninstall.exe")
+        if os.path.exists(uninstaller):
+            subprocess.run(["wine", uninstaller, "/S"], env=env, timeout=PATIENCE)
+        for package in (NEWER_MSI, MSI):
+            self.msiexec(env, "/x", package)
+        wait_for(lambda: not os.path.exists(folder), what="the program removed")
+
+    def quiet_uninstall(self, env):
+        """The uninstall entry's quiet command, as deployment tools run it: its exit code."""
+        command = uninstall_entries(env)["mechanics-test"]["QuietUninstallString"]
+        return run_command_line(env, command)
+
     def test_installer_installs_and_uninstalls_silently(self):
         env = wine_env(self.server.display_name)
         _, folder, menus = windows_folders(env)
         entry = os.path.join(menus[0], PRODUCT + ".lnk")
-        key = UNINSTALL + r"\mechanics-test"
         self.assertEqual(os.path.basename(INSTALLER), f"mechanics-test-{VERSION}-setup.exe")
 
-        def registered():
-            query = subprocess.run(["wine", "reg", "query", key, "/v", "QuietUninstallString"],
-                                   env=env, capture_output=True, text=True)
-            return query.returncode == 0 and "uninstall.exe" in query.stdout
-
         self.assertFalse(os.path.exists(folder), "installed before the installer ran")
-        subprocess.run(["wine", INSTALLER, "/S"], env=env, check=True, timeout=PATIENCE)
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        self.assertEqual(self.installer(env, INSTALLER), 0)
         for path in ("mechanics-test.exe", "uninstall.exe",
                      os.path.join("licences", "mechanics-test GPL-3.txt")):
             self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
         self.assertTrue(os.path.isfile(entry), "no Start-menu entry")
-        self.assertTrue(registered(), "no uninstaller registered")
         entries = uninstall_entries(env)
         self.assertEqual(list(entries), ["mechanics-test"])
         self.assertEqual(entries["mechanics-test"]["DisplayVersion"], VERSION)
+        with self.subTest("the publisher"):
+            self.assertEqual(entries["mechanics-test"]["Publisher"], VENDOR)
 
         with self.start(program=INSTALLED_PROGRAM) as student:
             student.close_window(caption(1))
             self.assertEqual(student.wait_exit(PATIENCE), 0)
 
-        # The uninstaller copies itself away and returns at once; the copy removes the rest.
-        subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], env=env, check=True,
-                       timeout=PATIENCE)
-        wait_for(lambda: not os.path.exists(folder) and not os.path.exists(entry),
-                 what="the uninstaller to remove the program and its Start-menu entry")
-        self.assertFalse(registered(), "the uninstaller is still registered")
+        # The quiet removal returns once it is done: a script may install again at once.
+        self.assertEqual(self.quiet_uninstall(env), 0)
+        self.assertFalse(os.path.exists(folder), "the folder is still there when removal returned")
+        self.assertFalse(os.path.exists(entry), "the Start-menu entry is left")
+        self.assertEqual(uninstall_entries(env), {})
+
+    def test_installer_upgrades_a_running_program_or_fails(self):
+        """A silent upgrade while a student has the test open: exit code 0 only with the new
+        program in place; the test goes on meanwhile."""
+        env = wine_env(self.server.display_name)
+        newer_program = os.path.join(os.path.dirname(NEWER_INSTALLER), "mechanics-test.exe")
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        self.assertEqual(self.installer(env, INSTALLER), 0)
+        self.assertEqual(digest(installed_path(env)), digest(PROGRAM))
+        with self.start(program=INSTALLED_PROGRAM) as student:
+            code = self.installer(env, NEWER_INSTALLER)
+            installed = digest(installed_path(env))
+            version = uninstall_entries(env)["mechanics-test"]["DisplayVersion"]
+            if code == 0:
+                self.assertEqual(installed, digest(newer_program),
+                                 "the upgrade ended in 0 with the old program installed")
+                self.assertNotEqual(version, VERSION)
+            else:
+                self.assertEqual(installed, digest(PROGRAM))
+                self.assertEqual(version, VERSION, "a failed upgrade changed the entry")
+            # The student's test is still there, and goes on.
+            self.answer(student, 1, "3")
+            student.close_window(caption(2))
+            self.assertEqual(student.wait_exit(PATIENCE), 0)
+        # Removed with the program moved aside, whose removal waits for the restart.
+        self.assertEqual(self.quiet_uninstall(env), 0)
+        self.assertFalse(os.path.exists(installed_path(env)))
+
+    def test_installer_refuses_a_downgrade_but_installs_the_same_version_again(self):
+        env = wine_env(self.server.display_name)
+        newer_program = os.path.join(os.path.dirname(NEWER_INSTALLER), "mechanics-test.exe")
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        self.assertEqual(self.installer(env, INSTALLER), 0)
+        self.assertEqual(self.installer(env, INSTALLER), 0, "the same version refused")
+        self.assertEqual(self.installer(env, NEWER_INSTALLER), 0)
+        self.assertEqual(digest(installed_path(env)), digest(newer_program))
+        self.assertNotEqual(self.installer(env, INSTALLER), 0, "an older version over a newer")
+        self.assertEqual(digest(installed_path(env)), digest(newer_program))
+        self.assertNotEqual(uninstall_entries(env)["mechanics-test"]["DisplayVersion"], VERSION)
+
+    def test_each_installer_refuses_while_the_other_has_installed_the_program(self):
+        """One program, one entry in the list of programs: each kind of installer refuses,
+        with a non-zero exit code, while the other kind's is installed, and leaves it whole."""
+        env = wine_env(self.server.display_name)
+        folder = windows_folders(env)[1]
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        msi_code = msi_property(MSI, "ProductCode")
+        with self.subTest(first="msi"):
+            self.assertEqual(self.msiexec(env, "/i", MSI), 0)
+            self.assertNotEqual(self.installer(env, INSTALLER), 0)
+            self.assertEqual(list(uninstall_entries(env)), [msi_code])
+            self.assertFalse(os.path.exists(os.path.join(folder, "uninstall.exe")))
+            self.assertEqual(self.msiexec(env, "/x", MSI), 0)
+            self.assertFalse(os.path.exists(folder))
+        with self.subTest(first="setup.exe"):
+            self.assertEqual(self.installer(env, INSTALLER), 0)
+            # Wine's Windows Installer logs no launch condition's message: the package's tables
+            # are read for it (check_windows_packages.py).
+            self.assertNotEqual(self.msiexec(env, "/i", MSI), 0)
+            self.assertEqual(list(uninstall_entries(env)), ["mechanics-test"])
+            self.assertEqual(self.quiet_uninstall(env), 0)
+            self.assertFalse(os.path.exists(folder))
 
     def test_msi_installs_upgrades_and_uninstalls_silently(self):
         """What Group Policy and deployment tools do with the MSI: install it for every user,
@@ -703,18 +809,20 @@ class InstallerPages(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, INSTALLER, MSI, NEWER_MSI, VERSION
+    global PROGRAM, INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER, VERSION
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--installer", required=True)
     parser.add_argument("--msi", required=True)
     parser.add_argument("--newer-msi", required=True)
+    parser.add_argument("--newer-installer", required=True)
     parser.add_argument("--layouts", required=True,
                         help="expected_layouts, built for Windows: the layouts the tests expect")
     args, rest = parser.parse_known_args()
     PROGRAM, INSTALLER = os.path.abspath(args.program), os.path.abspath(args.installer)
     MSI, NEWER_MSI = os.path.abspath(args.msi), os.path.abspath(args.newer_msi)
+    NEWER_INSTALLER = os.path.abspath(args.newer_installer)
     VERSION = args.version
     read_layouts(["wine", os.path.abspath(args.layouts)],
                  env=dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml="))

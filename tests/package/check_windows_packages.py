@@ -24,7 +24,7 @@ import zipfile
 
 BUILD = SOURCE = None
 PRODUCT = "Тест по механике"
-VENDOR = "Mechanics test developers"
+VENDOR = "Разработчики «Теста по механике»"
 # The one that every package of the program has had and will have.
 UPGRADE_CODE = "{8E81D904-F3BC-4CAF-8F92-9F88A61660CD}"
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
@@ -126,6 +126,9 @@ class Packages(unittest.TestCase):
                 self.assertEqual(fixed["product"], four_numbers(self.version))
                 self.assertEqual(strings["ProductVersion"], self.version)
                 self.assertEqual(strings["ProductName"], PRODUCT)
+        # The installer's resource is its uninstaller's too.
+        self.assertEqual(version_info(resource(self.setup, 16))[1]["FileDescription"],
+                         f"{PRODUCT}: установка и удаление")
 
     def test_zip_holds_the_program_and_its_licences(self):
         with zipfile.ZipFile(self.zip) as archive:
@@ -141,6 +144,8 @@ class Packages(unittest.TestCase):
         self.assertEqual(properties["Manufacturer"], VENDOR)
         self.assertEqual(properties["ALLUSERS"], "1")
         self.assertEqual(properties["ARPCONTACT"], VENDOR)
+        # A running test is never closed to upgrade it.
+        self.assertEqual(properties["MSIRESTARTMANAGERCONTROL"], "Disable")
         # One product per version: a rebuild of the same version is the same product.
         self.assertRegex(properties["ProductCode"], r"^\{[0-9A-F-]{36}\}$")
         self.assertNotEqual(properties["ProductCode"], UPGRADE_CODE)
@@ -164,6 +169,22 @@ class Packages(unittest.TestCase):
         self.assertEqual(newer[0]["Attributes"], "2")
         sequence = {row["Action"] for row in msi_table(self.msi, "InstallExecuteSequence")}
         self.assertLessEqual({"FindRelatedProducts", "RemoveExistingProducts"}, sequence)
+
+    def test_msi_refuses_beside_the_installers_program_but_may_remove_itself(self):
+        """Found by the installer's entry in the 64-bit registry, the program installed by
+        setup.exe stops the package with a Russian reason; the package's own removal (Installed)
+        goes on whatever is found."""
+        locators = {row["Signature_"]: row for row in msi_table(self.msi, "RegLocator")}
+        searches = {row["Property"]: row["Signature_"] for row in msi_table(self.msi, "AppSearch")}
+        found = locators[searches["SETUP_EXE_INSTALLED"]]
+        self.assertEqual(found["Root"], "2")  # HKLM
+        self.assertEqual(found["Key"],
+                         r"Software\Microsoft\Windows\CurrentVersion\Uninstall\mechanics-test")
+        self.assertEqual(found["Type"], "18")  # the value as it is, in the 64-bit view
+        conditions = {row["Condition"]: row["Description"]
+                      for row in msi_table(self.msi, "LaunchCondition")}
+        self.assertIn("установлена программой установки (setup.exe)",
+                      conditions["Installed OR NOT SETUP_EXE_INSTALLED"])
 
     def test_msi_installs_into_program_files_with_its_start_menu_entry(self):
         directories = {row["Directory"]: row for row in msi_table(self.msi, "Directory")}
