@@ -32,10 +32,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures  # noqa: E402
-from desktops import XDesktop  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
 from walk import HINT, KEY, caption, opens_in_box, read_layouts  # noqa: E402
-from wine_e2e import WineStudent, wine_env  # noqa: E402
+from wine_e2e import OnWineDesktop, WineStudent, answer, wine_env  # noqa: E402
 
 PROGRAM = ASK_WINDOWS = None
 # The control types the program's elements have (UIA's ControlTypeIds), with the word NVDA
@@ -116,17 +115,7 @@ class Recorded:
         return [line for line in self.lines()[since:] if line.get("event") == kind]
 
 
-class ScreenReaderView(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = XDesktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        subprocess.run(["wineserver", "-k"], env=wine_env(cls.server.display_name),
-                       stderr=subprocess.DEVNULL)
-        cls.server.stop()
-
+class ScreenReaderView(OnWineDesktop, unittest.TestCase):
     @contextlib.contextmanager
     def start(self):
         folder = tempfile.TemporaryDirectory(prefix="uia-e2e-")
@@ -182,13 +171,7 @@ class ScreenReaderView(unittest.TestCase):
                                         "Дальше", HINT)
         self.assertEqual(tree["description"], item, f"{caption(screen)!r}: its description")
         self.show(screen, tree, [], speech)
-        if text is not None:
-            if not opens_in_box(screen):
-                student.key("Tab")
-                student.wait_box_focus(screen, True)
-            student.type(text)
-        student.click_button(screen)
-        student.wait_shown(screen + 1)
+        answer(student, screen, text)
 
     def result(self, student, count):
         tree, speech = self.entered(student, 11, ["Тест окончен"], "Результат")

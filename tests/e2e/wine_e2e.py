@@ -362,7 +362,21 @@ def read_digits(width, height, bgrx):
                      "tessedit_char_whitelist=0123456789")
 
 
-class WineEndToEnd(Walking, unittest.TestCase):
+def answer(student, screen, text, tab=True):
+    """Types `text` (Tab first where the focus opens on the button) and clicks "Дальше";
+    checks that exactly the next screen replaces this one."""
+    if text is not None:
+        if not opens_in_box(screen) and tab:
+            student.key("Tab")
+            student.wait_box_focus(screen, True)
+        student.type(text)
+    student.click_button(screen)
+    student.wait_shown(screen + 1)
+
+
+class OnWineDesktop:
+    """A test case's private X server for its Wine programs, and Wine's server ended with it."""
+
     @classmethod
     def setUpClass(cls):
         cls.server = XDesktop()
@@ -372,6 +386,9 @@ class WineEndToEnd(Walking, unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=wine_env(cls.server.display_name),
                        stderr=subprocess.DEVNULL)
         cls.server.stop()
+
+
+class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
 
     @contextlib.contextmanager
     def start(self, program=None, extra_env=None):
@@ -384,15 +401,7 @@ class WineEndToEnd(Walking, unittest.TestCase):
             student.stop()
 
     def answer(self, student, screen, text, tab=True):
-        """Types `text` (Tab first where the focus opens on the button) and clicks "Дальше";
-        checks that exactly the next screen replaces this one."""
-        if text is not None:
-            if not opens_in_box(screen) and tab:
-                student.key("Tab")
-                student.wait_box_focus(screen, True)
-            student.type(text)
-        student.click_button(screen)
-        student.wait_shown(screen + 1)
+        answer(student, screen, text, tab)
 
     def result(self, student, count):
         """Form11 shows no count before its button is pressed, then the count, and the same
