@@ -35,13 +35,13 @@ TEST_TIMEOUT = 300
 FLOW = "logic/test_flow.cpp"
 SCORING = "logic/scoring.cpp"
 KEY = "logic/answer_key.h"
-CONVERSIONS = "screens/forms/conversions.cpp"
-UNITS = "screens/forms/units.h"
-READER = "screens/forms/metafile.cpp"
-HALFTONE = "screens/forms/halftone.cpp"
-INPUT = "screens/forms/input_rules.cpp"
-RUNTIME = "screens/forms/runtime.cpp"
-WINDOW = "screens/forms/window.cpp"
+CONVERSIONS = "screens/forms/core/conversions.cpp"
+UNITS = "screens/forms/core/include/units.h"
+READER = "screens/forms/core/metafile.cpp"
+HALFTONE = "screens/forms/core/halftone.cpp"
+INPUT = "screens/forms/widgets/input_rules.cpp"
+RUNTIME = "screens/forms/app/runtime.cpp"
+WINDOW = "screens/forms/widgets/window.cpp"
 
 # (file, original text, mutated text, why it may survive: None when a test must catch it)
 MUTANTS = [

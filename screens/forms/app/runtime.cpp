@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QResource>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "look.h"
 #include "picture_frame.h"
 #include "program_icon.h"
+#include "toolkit_translation.h"
 #include "window.h"
 
 namespace forms {
@@ -47,7 +47,7 @@ void UseTranslationForScreenReaders(bool active) {
         return;
     }
     try {
-        Runtime::Instance().UseToolkitTranslation();
+        UseToolkitTranslation();
     } catch (const std::exception& failure) {
         ReportError(failure);
     }
@@ -93,7 +93,7 @@ void Runtime::Prepare(const Program& program) {
     // its window's, needs no second face before the first window is shown.
     QApplication::setFont(faces_.ToQFont(program.startup != nullptr ? program.startup->WindowFont()
                                                                     : DefaultWindowFont()));
-    pendingTranslation_ = FindToolkitTranslation(program);
+    KeepToolkitTranslation(FindToolkitTranslation(program));
     // Registered once, for as long as the program runs; it holds nothing of its own.
     static ScreenReaderWatch screenReaders;
     QAccessible::installActivationObserver(&screenReaders);
@@ -123,21 +123,6 @@ std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description,
 void Runtime::DestroyAllWindows() {
     windows_.clear();
     ForgetInput();
-}
-
-void Runtime::UseToolkitTranslation() {
-    const QString file = std::exchange(pendingTranslation_, QString());
-    if (file.isEmpty()) {
-        return;
-    }
-    auto* translation = new QTranslator(QCoreApplication::instance());
-    if (!translation->load(file)) {
-        delete translation;
-        throw RuntimeError(
-            {.english = "the built-in translation " + file.toStdString() + " cannot be loaded",
-             .russian = "встроенный перевод " + file.toStdString() + " не загружается"});
-    }
-    QCoreApplication::installTranslator(translation);
 }
 
 Font DefaultWindowFont() {
