@@ -82,11 +82,69 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
                                      .russian = "элемент " + control.name + " неизвестного вида"}));
 }
 
+// What a control's description must be among the others before it is made.
+void CheckControl(const ScreenDescription& screen, const ControlDescription& control,
+                  const std::vector<std::pair<std::string, QWidget*>>& made,
+                  std::set<int>& tabIndices) {
+    if (control.name.empty()) {
+        throw RuntimeError(
+            What(screen, {.english = "a control has no name", .russian = "у элемента нет имени"}));
+    }
+    if (std::any_of(made.begin(), made.end(),
+                    [&](const auto& named) { return named.first == control.name; })) {
+        throw RuntimeError(What(screen, {.english = "two controls are named " + control.name,
+                                         .russian = "два элемента с именем " + control.name}));
+    }
+    if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {
+        const std::string index = std::to_string(*control.tabIndex);
+        throw RuntimeError(
+            What(screen, {.english = "tab index " + index + " is given twice",
+                          .russian = "номер перехода по Tab " + index + " задан дважды"}));
+    }
+}
+
+// Where the control sits, and its own face and colour where it has them.
+void PlaceAndColour(QWidget& widget, const ControlDescription& control, const BuiltInFaces& faces) {
+    widget.setObjectName(FromUtf8(control.name));
+    widget.setGeometry(TwipsToPixels(control.rect.left), TwipsToPixels(control.rect.top),
+                       TwipsToPixels(control.rect.width), TwipsToPixels(control.rect.height));
+    if (control.font) {
+        widget.setFont(faces.ToQFont(*control.font));
+    }
+    if (control.colour) {
+        QPalette palette = widget.palette();
+        const QColor colour(control.colour->red, control.colour->green, control.colour->blue);
+        palette.setColor(QPalette::WindowText, colour);
+        palette.setColor(QPalette::Text, colour);
+        palette.setColor(QPalette::ButtonText, colour);
+        widget.setPalette(palette);
+    }
+}
+
 }  // namespace
 
 Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, const QIcon& icon,
                std::span<ControlHandle* const> handles)
     : name_(description.name) {
+    TakeLook(description, faces);
+    const FocusOrder focusOrder = MakeControls(description, faces);
+    // Once every control exists, as they name each other.
+    for (const ControlDescription& control : description.controls) {
+        DescribeControl(control);
+        BindBuddy(description, control);
+        BindAnnouncedHeading(description, control);
+    }
+    DescribeWindow(description);
+    ChainTabs(focusOrder);
+    GiveIconAfterFirstPaint(*this, icon);
+    // The program's handles, last: a name it misspelt ends the program now, as the screen is
+    // made, rather than later, when the program first reaches for that control.
+    for (ControlHandle* handle : handles) {
+        handle->Bind(*this);
+    }
+}
+
+void Window::TakeLook(const ScreenDescription& description, const BuiltInFaces& faces) {
     setObjectName(FromUtf8(description.name));
     setWindowTitle(FromUtf8(description.caption));
     // Before the controls exist, so that each takes these colours unless it has its own.
@@ -94,41 +152,16 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, 
     setFont(faces.ToQFont(description.font.value_or(DefaultWindowFont())));
     resize(TwipsToPixels(description.clientArea.width),
            TwipsToPixels(description.clientArea.height));
+}
 
-    std::map<int, QWidget*> focusOrder;
+Window::FocusOrder Window::MakeControls(const ScreenDescription& description,
+                                        const BuiltInFaces& faces) {
+    FocusOrder focusOrder;
     std::set<int> tabIndices;
     for (const ControlDescription& control : description.controls) {
-        if (control.name.empty()) {
-            throw RuntimeError(What(description, {.english = "a control has no name",
-                                                  .russian = "у элемента нет имени"}));
-        }
-        if (std::any_of(controls_.begin(), controls_.end(),
-                        [&](const auto& named) { return named.first == control.name; })) {
-            throw RuntimeError(
-                What(description, {.english = "two controls are named " + control.name,
-                                   .russian = "два элемента с именем " + control.name}));
-        }
-        if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {
-            const std::string index = std::to_string(*control.tabIndex);
-            throw RuntimeError(
-                What(description, {.english = "tab index " + index + " is given twice",
-                                   .russian = "номер перехода по Tab " + index + " задан дважды"}));
-        }
+        CheckControl(description, control, controls_, tabIndices);
         QWidget* widget = MakeControl(description, control, this);
-        widget->setObjectName(FromUtf8(control.name));
-        widget->setGeometry(TwipsToPixels(control.rect.left), TwipsToPixels(control.rect.top),
-                            TwipsToPixels(control.rect.width), TwipsToPixels(control.rect.height));
-        if (control.font) {
-            widget->setFont(faces.ToQFont(*control.font));
-        }
-        if (control.colour) {
-            QPalette palette = widget->palette();
-            const QColor colour(control.colour->red, control.colour->green, control.colour->blue);
-            palette.setColor(QPalette::WindowText, colour);
-            palette.setColor(QPalette::Text, colour);
-            palette.setColor(QPalette::ButtonText, colour);
-            widget->setPalette(palette);
-        }
+        PlaceAndColour(*widget, control, faces);
         if (TakesFocus(control.kind) && control.tabIndex) {
             widget->setFocusPolicy(Qt::StrongFocus);
             focusOrder[*control.tabIndex] = widget;
@@ -137,55 +170,67 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, 
         }
         controls_.emplace_back(control.name, widget);
     }
+    return focusOrder;
+}
 
-    // Buddies and what a screen reader says, once every control exists.
-    for (const ControlDescription& control : description.controls) {
-        if (control.kind == ControlKind::PictureFrame) {
-            Control(control.name).setAccessibleName(windowTitle());
-        }
-        if (!control.description.empty()) {
-            Control(control.name).setAccessibleDescription(FromUtf8(control.description));
-        }
-        if (!control.buddy.empty()) {
-            auto* label = qobject_cast<QLabel*>(&Control(control.name));
-            if (label == nullptr) {
-                throw RuntimeError(
-                    What(description, {.english = control.name + " names a buddy but is no label",
-                                       .russian = "элемент " + control.name +
-                                                  " связан с полем как надпись, но не надпись"}));
-            }
-            label->setBuddy(&Control(control.buddy));
-        }
-        if (!control.announcedUnder.empty()) {
-            auto* announced = qobject_cast<AnnouncedLabel*>(&Control(control.name));
-            auto* heading = qobject_cast<QLabel*>(&Control(control.announcedUnder));
-            if (announced == nullptr || heading == nullptr) {
-                throw RuntimeError(
-                    What(description,
-                         {.english = control.name + " is announced under " +
+void Window::DescribeControl(const ControlDescription& control) {
+    if (control.kind == ControlKind::PictureFrame) {
+        Control(control.name).setAccessibleName(windowTitle());
+    }
+    if (!control.description.empty()) {
+        Control(control.name).setAccessibleDescription(FromUtf8(control.description));
+    }
+}
+
+void Window::BindBuddy(const ScreenDescription& description, const ControlDescription& control) {
+    if (control.buddy.empty()) {
+        return;
+    }
+    auto* label = qobject_cast<QLabel*>(&Control(control.name));
+    if (label == nullptr) {
+        throw RuntimeError(What(
+            description,
+            {.english = control.name + " names a buddy but is no label",
+             .russian = "элемент " + control.name + " связан с полем как надпись, но не надпись"}));
+    }
+    label->setBuddy(&Control(control.buddy));
+}
+
+void Window::BindAnnouncedHeading(const ScreenDescription& description,
+                                  const ControlDescription& control) {
+    if (control.announcedUnder.empty()) {
+        return;
+    }
+    auto* announced = qobject_cast<AnnouncedLabel*>(&Control(control.name));
+    auto* heading = qobject_cast<QLabel*>(&Control(control.announcedUnder));
+    if (announced == nullptr || heading == nullptr) {
+        throw RuntimeError(What(
+            description, {.english = control.name + " is announced under " +
                                      control.announcedUnder + ", and both must be labels",
                           .russian = "элемент " + control.name + " объявляется под заголовком " +
                                      control.announcedUnder + ", и оба должны быть надписями"}));
-            }
-            announced->SetHeading(heading);
-        }
     }
+    announced->SetHeading(heading);
+}
 
-    // A screen reader reads a window's description as the window opens: what the window is
-    // about comes before the control with the focus, without the listener looking for it.
-    if (!description.describedBy.empty()) {
-        if (!description.description.empty()) {
-            throw RuntimeError(
-                What(description, {.english = "the window has a description and is described by " +
-                                              description.describedBy,
-                                   .russian = "у окна есть описание, и оно же описано элементом " +
-                                              description.describedBy}));
-        }
-        setAccessibleDescription(Control(description.describedBy).accessibleDescription());
-    } else {
+// A screen reader reads a window's description as the window opens: what the window is about
+// comes before the control with the focus, without the listener looking for it.
+void Window::DescribeWindow(const ScreenDescription& description) {
+    if (description.describedBy.empty()) {
         setAccessibleDescription(FromUtf8(description.description));
+        return;
     }
+    if (!description.description.empty()) {
+        throw RuntimeError(
+            What(description, {.english = "the window has a description and is described by " +
+                                          description.describedBy,
+                               .russian = "у окна есть описание, и оно же описано элементом " +
+                                          description.describedBy}));
+    }
+    setAccessibleDescription(Control(description.describedBy).accessibleDescription());
+}
 
+void Window::ChainTabs(const FocusOrder& focusOrder) {
     QWidget* previous = nullptr;
     for (const auto& [index, widget] : focusOrder) {
         if (previous != nullptr) {
@@ -194,13 +239,6 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, 
         previous = widget;
     }
     firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
-    GiveIconAfterFirstPaint(*this, icon);
-
-    // The program's handles, last: a name it misspelt ends the program now, as the screen is
-    // made, rather than later, when the program first reaches for that control.
-    for (ControlHandle* handle : handles) {
-        handle->Bind(*this);
-    }
 }
 
 QWidget& Window::Control(std::string_view name) const {
