@@ -221,7 +221,7 @@ MUTANTS = [
      "program.startup) == program.screens.end() && false) {", None),
     (RUNTIME, "    ForgetInput();\n", "", None),
     (INPUT, "void Forget() { repeats_.Forget(); }", "void Forget() {}", None),
-    (RUNTIME, "        line += place + \": \";\n", "", None),
+    (RUNTIME, "        line = place + \": \";\n", "", None),
 ]
 
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "announced_label.h"
+#include "built_in_data.h"
 #include "input_rules.h"
 #include "language.h"
 #include "look.h"
@@ -23,10 +24,6 @@
 
 namespace forms {
 namespace {
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // The built-in translation file, once it is sure to be there; empty when the program has none.
 QString FindToolkitTranslation(const Program& program) {
@@ -144,27 +141,21 @@ std::unique_ptr<QMessageBox> Runtime::ErrorBox(std::string_view what) {
     return box;
 }
 
-std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
-    return Runtime::Instance().ErrorBox(what);
-}
-
 void ReportError(const std::exception& failure) {
     const auto* error = dynamic_cast<const RuntimeError*>(&failure);
     // A failure from outside the runtime (the standard library's) has one text only.
     const Message message =
         error != nullptr ? error->message() : Message{failure.what(), failure.what()};
-    std::string line = Runtime::Instance().ProgramName() + ": ";
+    std::string line;
     if (const std::string place = Runtime::Instance().PlaceOfFailure(); !place.empty()) {
-        line += place + ": ";
+        line = place + ": ";
     }
-    line += InMessageLanguage(message);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    WriteErrorLine(line + InMessageLanguage(message));
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
         // A window of the program: in its language, as its caption and lead are.
-        ErrorBox(message.russian)->exec();
+        Runtime::Instance().ErrorBox(message.russian)->exec();
     }
     // Whatever failed may have left the toolkit half-way; end without running its clean-up.
     std::_Exit(1);

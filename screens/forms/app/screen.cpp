@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen.h"
 
+#include "built_in_data.h"
 #include "controls.h"
 #include "forms.h"
 #include "runtime.h"
@@ -40,11 +41,10 @@ void Screen::Hide() {
 ControlHandle::ControlHandle(Screen& screen, std::string name)
     : screen_(screen), name_(std::move(name)) {
     if (screen_.Exists()) {
-        const std::string& screenName = screen_.description_.name;
-        throw RuntimeError({.english = "screen " + screenName + ": the handle on " + name_ +
-                                       " comes after the screen was made",
-                            .russian = "экран " + screenName + ": ссылка на " + name_ +
-                                       " объявлена после того, как экран создан"});
+        throw RuntimeError(OnScreen(
+            screen_.description_.name,
+            {.english = "the handle on " + name_ + " comes after the screen was made",
+             .russian = "ссылка на " + name_ + " объявлена после того, как экран создан"}));
     }
     screen_.handles_.push_back(this);
 }
@@ -74,7 +74,7 @@ void Label::Bind(Window& window) {
 
 void Label::SetCaption(std::string_view caption) {
     Use();
-    label_->SetCaption(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    label_->SetCaption(FromUtf8(caption));
 }
 
 }  // namespace forms

@@ -23,10 +23,6 @@ std::string DisplayName() {
     return "none";
 }
 
-const std::string& ProgramName() {
-    return Runtime::Instance().ProgramName();
-}
-
 // The toolkit's message handler is a plain function: it hands each message to the runtime's.
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     Runtime::Instance().Messages().Take(type, context, message);
@@ -43,13 +39,11 @@ void ToolkitMessages::Take(QtMsgType type, const QMessageLogContext& context,
                                                 "); it needs a graphical desktop.",
                                      .russian = "не удаётся подключиться к экрану (" + display +
                                                 "); программе нужен графический сеанс."};
-            std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(),
-                         InMessageLanguage(cannotOpen).c_str());
+            WriteErrorLine(InMessageLanguage(cannotOpen));
         } else {
             // The toolkit's own words.
-            std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), qUtf8Printable(message));
+            WriteErrorLine(message.toStdString());
         }
-        std::fflush(stderr);
         std::_Exit(1);
     }
     if (holding_) {
@@ -69,8 +63,7 @@ void RefuseToStartWithoutDisplay() {
             .russian =
                 "негде показать окна (не задана ни переменная DISPLAY, ни WAYLAND_DISPLAY); "
                 "запустите программу в графическом сеансе."};
-        std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(),
-                     InMessageLanguage(noDisplay).c_str());
+        WriteErrorLine(InMessageLanguage(noDisplay));
         std::exit(1);
     }
 #endif

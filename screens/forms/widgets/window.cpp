@@ -10,6 +10,7 @@
 #include <set>
 
 #include "announced_label.h"
+#include "built_in_data.h"
 #include "controls.h"
 #include "fonts.h"
 #include "look.h"
@@ -19,15 +20,6 @@
 
 namespace forms {
 namespace {
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-Message What(const ScreenDescription& screen, const Message& problem) {
-    return {.english = "screen " + screen.name + ": " + problem.english,
-            .russian = "экран " + screen.name + ": " + problem.russian};
-}
 
 bool TakesFocus(ControlKind kind) {
     return kind == ControlKind::TextBox || kind == ControlKind::PushButton;
@@ -72,14 +64,16 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
         }
         case ControlKind::PictureFrame:
             if (control.picture.empty()) {
-                throw RuntimeError(What(
-                    screen, {.english = "picture frame " + control.name + " has no picture",
-                             .russian = "у рамки рисунка " + control.name + " не задан рисунок"}));
+                throw RuntimeError(
+                    OnScreen(screen.name,
+                             {.english = "picture frame " + control.name + " has no picture",
+                              .russian = "у рамки рисунка " + control.name + " не задан рисунок"}));
             }
             return new PictureFrame(control.picture, window);
     }
-    throw RuntimeError(What(screen, {.english = "control " + control.name + " is of no known kind",
-                                     .russian = "элемент " + control.name + " неизвестного вида"}));
+    throw RuntimeError(
+        OnScreen(screen.name, {.english = "control " + control.name + " is of no known kind",
+                               .russian = "элемент " + control.name + " неизвестного вида"}));
 }
 
 // What a control's description must be among the others before it is made.
@@ -87,19 +81,20 @@ void CheckControl(const ScreenDescription& screen, const ControlDescription& con
                   const std::vector<std::pair<std::string, QWidget*>>& made,
                   std::set<int>& tabIndices) {
     if (control.name.empty()) {
-        throw RuntimeError(
-            What(screen, {.english = "a control has no name", .russian = "у элемента нет имени"}));
+        throw RuntimeError(OnScreen(
+            screen.name, {.english = "a control has no name", .russian = "у элемента нет имени"}));
     }
     if (std::any_of(made.begin(), made.end(),
                     [&](const auto& named) { return named.first == control.name; })) {
-        throw RuntimeError(What(screen, {.english = "two controls are named " + control.name,
-                                         .russian = "два элемента с именем " + control.name}));
+        throw RuntimeError(
+            OnScreen(screen.name, {.english = "two controls are named " + control.name,
+                                   .russian = "два элемента с именем " + control.name}));
     }
     if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {
         const std::string index = std::to_string(*control.tabIndex);
         throw RuntimeError(
-            What(screen, {.english = "tab index " + index + " is given twice",
-                          .russian = "номер перехода по Tab " + index + " задан дважды"}));
+            OnScreen(screen.name, {.english = "tab index " + index + " is given twice",
+                                   .russian = "номер перехода по Tab " + index + " задан дважды"}));
     }
 }
 
@@ -188,8 +183,8 @@ void Window::BindBuddy(const ScreenDescription& description, const ControlDescri
     }
     auto* label = qobject_cast<QLabel*>(&Control(control.name));
     if (label == nullptr) {
-        throw RuntimeError(What(
-            description,
+        throw RuntimeError(OnScreen(
+            description.name,
             {.english = control.name + " names a buddy but is no label",
              .russian = "элемент " + control.name + " связан с полем как надпись, но не надпись"}));
     }
@@ -204,11 +199,12 @@ void Window::BindAnnouncedHeading(const ScreenDescription& description,
     auto* announced = qobject_cast<AnnouncedLabel*>(&Control(control.name));
     auto* heading = qobject_cast<QLabel*>(&Control(control.announcedUnder));
     if (announced == nullptr || heading == nullptr) {
-        throw RuntimeError(What(
-            description, {.english = control.name + " is announced under " +
-                                     control.announcedUnder + ", and both must be labels",
-                          .russian = "элемент " + control.name + " объявляется под заголовком " +
-                                     control.announcedUnder + ", и оба должны быть надписями"}));
+        throw RuntimeError(
+            OnScreen(description.name,
+                     {.english = control.name + " is announced under " + control.announcedUnder +
+                                 ", and both must be labels",
+                      .russian = "элемент " + control.name + " объявляется под заголовком " +
+                                 control.announcedUnder + ", и оба должны быть надписями"}));
     }
     announced->SetHeading(heading);
 }
@@ -221,8 +217,8 @@ void Window::DescribeWindow(const ScreenDescription& description) {
         return;
     }
     if (!description.description.empty()) {
-        throw RuntimeError(
-            What(description, {.english = "the window has a description and is described by " +
+        throw RuntimeError(OnScreen(
+            description.name, {.english = "the window has a description and is described by " +
                                           description.describedBy,
                                .russian = "у окна есть описание, и оно же описано элементом " +
                                           description.describedBy}));

@@ -73,7 +73,4 @@ private:
 // loop, destroys every window and returns the loop's exit status.
 int RunProgram(const Program& program);
 
-// The runtime's error box (Runtime::ErrorBox).
-std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
-
 }  // namespace forms

@@ -35,9 +35,8 @@ public:
         auto* control = dynamic_cast<Kind*>(&Control(name));
         if (control == nullptr) {
             const std::string named(name);
-            throw RuntimeError(
-                {.english = "screen " + name_ + ": " + named + " is no " + kind.english,
-                 .russian = "экран " + name_ + ": " + named + " — не " + kind.russian});
+            throw RuntimeError(OnScreen(name_, {.english = named + " is no " + kind.english,
+                                                .russian = named + " — не " + kind.russian}));
         }
         return *control;
     }
