@@ -123,7 +123,7 @@ forms::ScreenDescription QuestionScreen(int question) {
          .description = layout.tabOrder.front() == std::string("Command1")
                             ? "Чтобы ввести номер ответа, нажмите клавишу Таб."
                             : "",
-         .click = [question] { NextClick(question); }},
+         .click = [question] { NextAction(question); }},
     };
     // The question is heard as the window opens: the picture's spoken text.
     screen.describedBy = "Image1";

@@ -21,7 +21,7 @@ Font Screen::WindowFont() const {
     return description_.font.value_or(DefaultWindowFont());
 }
 
-Window& Screen::Use() {
+Window& Screen::TheWindow() {
     std::shared_ptr<Window> window = window_.lock();
     if (!window) {
         window = Runtime::Instance().Create(description_, handles_);
@@ -31,11 +31,11 @@ Window& Screen::Use() {
 }
 
 void Screen::Show() {
-    Use().ShowWithFocus();
+    TheWindow().ShowWithFocus();
 }
 
 void Screen::Hide() {
-    Use().hide();
+    TheWindow().hide();
 }
 
 ControlHandle::ControlHandle(Screen& screen, std::string name)
@@ -55,8 +55,8 @@ ControlHandle::~ControlHandle() {
 
 // A handle's control is the one of the window its screen has now: whenever the screen makes a
 // window (again, after the runtime has destroyed every window), it binds its handles anew.
-Window& ControlHandle::Use() {
-    return screen_.Use();
+Window& ControlHandle::TheWindow() {
+    return screen_.TheWindow();
 }
 
 void TextBox::Bind(Window& window) {
@@ -64,7 +64,7 @@ void TextBox::Bind(Window& window) {
 }
 
 std::string TextBox::Text() {
-    Use();
+    TheWindow();
     return box_->text().toStdString();
 }
 
@@ -73,7 +73,7 @@ void Label::Bind(Window& window) {
 }
 
 void Label::SetCaption(std::string_view caption) {
-    Use();
+    TheWindow();
     label_->SetCaption(FromUtf8(caption));
 }
 

@@ -14,7 +14,7 @@
 
 #include "fonts.h"
 #include "forms.h"
-#include "startup_checks.h"
+#include "toolkit_messages.h"
 
 namespace forms {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "startup_checks.h"
+#include "toolkit_messages.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -14,7 +14,7 @@
 namespace forms {
 namespace {
 
-std::string DisplayName() {
+std::string DisplaySetting() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
             return std::string(variable) + "=" + value;
@@ -34,7 +34,7 @@ void ToolkitMessages::Take(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
     if (type == QtFatalMsg) {
         if (holding_) {
-            const std::string display = DisplayName();
+            const std::string display = DisplaySetting();
             const Message cannotOpen{.english = "cannot open the display (" + display +
                                                 "); it needs a graphical desktop.",
                                      .russian = "не удаётся подключиться к экрану (" + display +
@@ -55,7 +55,7 @@ void ToolkitMessages::Take(QtMsgType type, const QMessageLogContext& context,
 
 void RefuseToStartWithoutDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (DisplayName() == "none") {
+    if (DisplaySetting() == "none") {
         const Message noDisplay{
             .english =
                 "no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY "
