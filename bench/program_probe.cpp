@@ -37,7 +37,7 @@ void Transition(int from) {
         bench::Report("transition_" + std::to_string(from) + "_ns", bench::NowNs() - clicked);
         bench::WhenIdle([from] { Transition(from + 1); });
     });
-    static_cast<QPushButton&>(Form(from).Use().Control("Command1")).click();
+    static_cast<QPushButton&>(Form(from).TheWindow().Control("Command1")).click();
 }
 
 // Runs as soon as the application object exists, inside the program's own start routine.

@@ -3,7 +3,7 @@
 
 #include "scoring.h"
 
-void NextAction(int question, WalkScreens& screens) {
+void NextAction(int question, NextActionScreens& screens) {
     ScoreAnswer(question, screens.AnswerText(question));
     // In this order: the next screen appears only once this one is gone.
     screens.Hide(question);

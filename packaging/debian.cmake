@@ -9,14 +9,9 @@
 #                      ru/mechanics-test.1.gz, the page in Russian) and the desktop entry with the
 #                      version in it
 # and what `cmake --install` puts where. Needs MECHANICS_PACKAGE_VERSION (version.cmake), the
-# built-in font files LIBERATION2_SANS_* and QTBASE_RU_QM (screens/), and Debian's copyright
-# files of the packages those come from.
+# built-in font files LIBERATION2_SANS_* and QTBASE_RU_QM (screens/), Python3_EXECUTABLE (the top
+# level), and Debian's copyright files of the packages those come from.
 
-# Debian's own Python where there is one.
-if(EXISTS /usr/bin/python3 AND NOT Python3_EXECUTABLE)
-  set(Python3_EXECUTABLE /usr/bin/python3)
-endif()
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The package's architecture: the build machine's, or the one a cross build's toolchain file
 # names (tools/arm64).
 if(NOT MECHANICS_DEB_ARCHITECTURE)

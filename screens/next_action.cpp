@@ -6,8 +6,8 @@
 
 namespace {
 
-// The walk's screens are the program-wide references, each created on first use.
-class ProgramScreens : public WalkScreens {
+// The Next action's screens are the program-wide references, each created on first use.
+class ProgramScreens : public NextActionScreens {
 public:
     std::string AnswerText(int screen) override { return FormOfQuestion(screen).Text1.Text(); }
     void Hide(int screen) override { Form(screen).Hide(); }
@@ -16,7 +16,7 @@ public:
 
 }  // namespace
 
-void NextClick(int question) {
+void NextAction(int question) {
     ProgramScreens screens;
     NextAction(question, screens);
 }

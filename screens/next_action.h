@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The Click of "Дальше" on question screen `question` (1 to 10): the walk's Next action, on the
-// program's own screens.
-void NextClick(int question);
+// The Click of "Дальше" on question screen `question` (1 to 10): the Next action (test_flow.h)
+// on the program's own screens.
+void NextAction(int question);

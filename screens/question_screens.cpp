@@ -8,6 +8,7 @@
 #include "answer_key.h"
 #include "forms.h"
 #include "next_action.h"
+#include "screen_faces.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ struct QuestionLayout {
     std::optional<Font> windowFont;
 };
 
-const Font kForm1Font{"MS Sans Serif", 18, 400, false};
-const Font kHeaderFont{"MS Sans Serif", 13.5, 400, false};
-const Font kPromptFont{"MS Sans Serif", 12, 700, true};
+const Font kForm1Font{kScreensFace, 18, 400, false};
+const Font kHeaderFont{kScreensFace, 13.5, 400, false};
+const Font kPromptFont{kScreensFace, 12, 700, true};
 constexpr Colour kMaroon{128, 0, 0};
 constexpr Colour kPurple{192, 0, 192};
 
@@ -122,7 +123,7 @@ forms::ScreenDescription QuestionScreen(int question) {
          .description = layout.tabOrder.front() == std::string("Command1")
                             ? "Чтобы ввести номер ответа, нажмите клавишу Таб."
                             : "",
-         .click = [question] { NextClick(question); }},
+         .click = [question] { NextAction(question); }},
     };
     // The question is heard as the window opens: the picture's spoken text.
     screen.describedBy = "Image1";

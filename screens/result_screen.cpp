@@ -3,6 +3,7 @@
 
 #include "conversions.h"
 #include "module1.h"
+#include "screen_faces.h"
 #include "screen_references.h"
 
 using forms::ControlKind;
@@ -20,20 +21,20 @@ forms::ScreenDescription ResultScreen() {
          .kind = ControlKind::Label,
          .rect = {1800, 360, 3855, 855},
          .text = "Правильных ответов",
-         .font = Font{"MS Sans Serif", 18, 400, false},
+         .font = Font{kScreensFace, 18, 400, false},
          .tabIndex = 2},
         {.name = "Label1",
          .kind = ControlKind::Label,
          .rect = {3360, 1440, 855, 615},
          .text = " ",
-         .font = Font{"MS Sans Serif", 24, 400, false},
+         .font = Font{kScreensFace, 24, 400, false},
          .tabIndex = 0,
          .announcedUnder = "Label2"},
         {.name = "Command1",
          .kind = ControlKind::PushButton,
          .rect = {2400, 2520, 2415, 495},
          .text = "Результат",
-         .font = Font{"MS Sans Serif", 13.5, 400, false},
+         .font = Font{kScreensFace, 13.5, 400, false},
          .tabIndex = 1,
          .click = ResultAction},
     };

@@ -20,7 +20,7 @@
 namespace driver {
 
 inline forms::Window& WindowOf(int screen) {
-    return Form(screen).Use();
+    return Form(screen).TheWindow();
 }
 
 template <typename Widget>

@@ -51,7 +51,7 @@ forms::ScreenDescription ScreenFor(const std::string& mode) {
 }
 
 void Click(forms::Screen& screen) {
-    qobject_cast<QPushButton*>(&screen.Use().Control("Command1"))->click();
+    qobject_cast<QPushButton*>(&screen.TheWindow().Control("Command1"))->click();
 }
 
 class FailingClick : public QObject {

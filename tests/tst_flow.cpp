@@ -10,7 +10,7 @@ namespace {
 
 // The screens the walk is given, as a log of what it asked of them and what the count was at
 // each step: the order of scoring, hiding and showing is what the student sees.
-class RecordingScreens : public WalkScreens {
+class RecordingScreens : public NextActionScreens {
 public:
     explicit RecordingScreens(std::string answer) : answer_(std::move(answer)) {}
 

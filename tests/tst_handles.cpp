@@ -27,7 +27,7 @@ forms::ScreenDescription Probe() {
 
 template <typename Widget>
 Widget& Shown(forms::Screen& screen, const char* name) {
-    return *qobject_cast<Widget*>(&screen.Use().Control(name));
+    return *qobject_cast<Widget*>(&screen.TheWindow().Control(name));
 }
 
 }  // namespace

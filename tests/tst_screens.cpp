@@ -484,7 +484,8 @@ void TestScreens::lightOnADarkDesktop() {
 void TestScreens::errorBoxOnADarkDesktop() {
     const QPalette before = QApplication::palette();
     QApplication::setPalette(AdwaitaDark());
-    const std::unique_ptr<QMessageBox> box = forms::ErrorBox("screen Form3: it failed");
+    const std::unique_ptr<QMessageBox> box =
+        forms::Runtime::Instance().ErrorBox("screen Form3: it failed");
     box->show();
     QVERIFY(WaitExposed(*box));
     const QImage drawn = box->grab().toImage();
@@ -563,7 +564,7 @@ void TestScreens::windowsShowTheProgramsIcon() {
     std::unique_ptr<QMessageBox> box;
     QWindow* window = nullptr;
     if (screen == 0) {
-        box = forms::ErrorBox("screen Form3: it failed");
+        box = forms::Runtime::Instance().ErrorBox("screen Form3: it failed");
         box->show();
         QVERIFY(WaitExposed(*box));
         window = box->windowHandle();

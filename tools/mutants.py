@@ -4,8 +4,8 @@
 
     /usr/bin/python3 tools/mutants.py [--jobs N] [--only N[,N...]] [--list]
 
-Each mutant replaces one piece of text of one file (a line, or part of one; the walk's order
-swaps two) with its mutated form. The tree itself is never changed: its files are copied to
+Each mutant replaces one piece of text of one file (a line, or part of one; the Next action's
+order swaps two) with its mutated form. The tree itself is never changed: its files are copied to
 build-mutants/src (only those that differ, so the build there stays incremental), built in
 build-mutants/build, and each mutant is applied to that copy, built, tested with every ctest
 entry but the end-to-end, package and benchmark ones, and taken out again, whatever happens
@@ -35,17 +35,17 @@ TEST_TIMEOUT = 300
 FLOW = "logic/test_flow.cpp"
 SCORING = "logic/scoring.cpp"
 KEY = "logic/answer_key.h"
-CONVERSIONS = "screens/forms/conversions.cpp"
-UNITS = "screens/forms/units.h"
-READER = "screens/forms/metafile.cpp"
-HALFTONE = "screens/forms/halftone.cpp"
-INPUT = "screens/forms/input_rules.cpp"
-RUNTIME = "screens/forms/runtime.cpp"
-WINDOW = "screens/forms/window.cpp"
+CONVERSIONS = "screens/forms/core/conversions.cpp"
+UNITS = "screens/forms/core/include/units.h"
+READER = "screens/forms/core/metafile.cpp"
+HALFTONE = "screens/forms/core/halftone.cpp"
+INPUT = "screens/forms/widgets/input_rules.cpp"
+RUNTIME = "screens/forms/app/runtime.cpp"
+WINDOW = "screens/forms/widgets/window.cpp"
 
 # (file, original text, mutated text, why it may survive: None when a test must catch it)
 MUTANTS = [
-    # The walk: score, hide, show, in that order, for this screen and the next.
+    # The Next action: score, hide, show, in that order, for this screen and the next.
     (FLOW, "    screens.Hide(question);\n    screens.Show(question + 1);",
      "    screens.Show(question + 1);\n    screens.Hide(question);", None),
     (FLOW, "    ScoreAnswer(question, screens.AnswerText(question));\n"
@@ -221,7 +221,7 @@ MUTANTS = [
      "program.startup) == program.screens.end() && false) {", None),
     (RUNTIME, "    ForgetInput();\n", "", None),
     (INPUT, "void Forget() { repeats_.Forget(); }", "void Forget() {}", None),
-    (RUNTIME, "        line += place + \": \";\n", "", None),
+    (RUNTIME, "        line = place + \": \";\n", "", None),
 ]
 
 

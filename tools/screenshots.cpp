@@ -21,7 +21,7 @@
 namespace {
 
 bool Save(int screen, const QDir& folder) {
-    forms::Window& window = Form(screen).Use();
+    forms::Window& window = Form(screen).TheWindow();
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "screenshots: Form%d was never shown\n", screen);
         return false;
@@ -37,7 +37,7 @@ bool Save(int screen, const QDir& folder) {
 
 template <typename Widget>
 Widget& Control(int screen, const char* name) {
-    return *qobject_cast<Widget*>(&Form(screen).Use().Control(name));
+    return *qobject_cast<Widget*>(&Form(screen).TheWindow().Control(name));
 }
 
 }  // namespace

@@ -4,14 +4,15 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include "forms.h"
 #include "look.h"
-#include "runtime.h"
+#include "toolkit_translation.h"
 
 namespace forms {
 
 void TextBoxWidget::contextMenuEvent(QContextMenuEvent* event) {
     try {
-        Runtime::Instance().UseToolkitTranslation();
+        UseToolkitTranslation();
     } catch (const std::exception& failure) {
         ReportError(failure);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "built_in_data.h"
 #include "forms.h"
 
 namespace forms {
@@ -23,7 +24,7 @@ namespace {
 // square: its pixels unpacked, in an image that keeps them; a null image when the file is not
 // such a picture.
 QImage ReadPicture(const QString& file, int side) {
-    auto* data = new QByteArray(QResource(file).uncompressedData());
+    auto* data = new QByteArray(BuiltInBytes(QResource(file)));
     const QByteArray header = "P7\nWIDTH " + QByteArray::number(side) + "\nHEIGHT " +
                               QByteArray::number(side) +
                               "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
@@ -129,7 +130,7 @@ private:
 }  // namespace
 
 QIcon LoadProgramIcon(std::string_view folder) {
-    const QString path = QString::fromUtf8(folder.data(), qsizetype(folder.size()));
+    const QString path = FromUtf8(folder);
     // Each picture is named for its side in pixels, as the build names it (name-16.pam): the
     // sizes are known without unpacking a picture before the first window is shown. A picture
     // that will not unpack is handed out as none, which the screens' tests catch.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen.h"
 
+#include "built_in_data.h"
 #include "controls.h"
 #include "forms.h"
 #include "runtime.h"
@@ -20,7 +21,7 @@ Font Screen::WindowFont() const {
     return description_.font.value_or(DefaultWindowFont());
 }
 
-Window& Screen::Use() {
+Window& Screen::TheWindow() {
     std::shared_ptr<Window> window = window_.lock();
     if (!window) {
         window = Runtime::Instance().Create(description_, handles_);
@@ -30,21 +31,20 @@ Window& Screen::Use() {
 }
 
 void Screen::Show() {
-    Use().ShowWithFocus();
+    TheWindow().ShowWithFocus();
 }
 
 void Screen::Hide() {
-    Use().hide();
+    TheWindow().hide();
 }
 
 ControlHandle::ControlHandle(Screen& screen, std::string name)
     : screen_(screen), name_(std::move(name)) {
     if (screen_.Exists()) {
-        const std::string& screenName = screen_.description_.name;
-        throw RuntimeError({.english = "screen " + screenName + ": the handle on " + name_ +
-                                       " comes after the screen was made",
-                            .russian = "экран " + screenName + ": ссылка на " + name_ +
-                                       " объявлена после того, как экран создан"});
+        throw RuntimeError(OnScreen(
+            screen_.description_.name,
+            {.english = "the handle on " + name_ + " comes after the screen was made",
+             .russian = "ссылка на " + name_ + " объявлена после того, как экран создан"}));
     }
     screen_.handles_.push_back(this);
 }
@@ -55,8 +55,8 @@ ControlHandle::~ControlHandle() {
 
 // A handle's control is the one of the window its screen has now: whenever the screen makes a
 // window (again, after the runtime has destroyed every window), it binds its handles anew.
-Window& ControlHandle::Use() {
-    return screen_.Use();
+Window& ControlHandle::TheWindow() {
+    return screen_.TheWindow();
 }
 
 void TextBox::Bind(Window& window) {
@@ -64,7 +64,7 @@ void TextBox::Bind(Window& window) {
 }
 
 std::string TextBox::Text() {
-    Use();
+    TheWindow();
     return box_->text().toStdString();
 }
 
@@ -73,8 +73,8 @@ void Label::Bind(Window& window) {
 }
 
 void Label::SetCaption(std::string_view caption) {
-    Use();
-    label_->SetCaption(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    TheWindow();
+    label_->SetCaption(FromUtf8(caption));
 }
 
 }  // namespace forms

@@ -10,6 +10,7 @@
 #include <future>
 #include <utility>
 
+#include "built_in_data.h"
 #include "forms.h"
 #include "halftone.h"
 #include "units.h"
@@ -17,19 +18,14 @@
 namespace forms {
 
 Metafile LoadBuiltInPicture(const std::string& name) {
-    const QResource resource(QString::fromStdString(name));
+    const QResource resource(FromUtf8(name));
     if (!resource.isValid()) {
         throw RuntimeError({.english = "picture " + name + " is not built into the program",
                             .russian = "рисунка " + name + " нет в программе"});
     }
-    // Stored uncompressed, a picture is read where it lies; a compressed one is unpacked first.
-    const QByteArray unpacked = resource.compressionAlgorithm() == QResource::NoCompression
-                                    ? QByteArray()
-                                    : resource.uncompressedData();
-    const std::span<const std::uint8_t> bytes =
-        unpacked.isNull() ? std::span(resource.data(), std::size_t(resource.size()))
-                          : std::span(reinterpret_cast<const std::uint8_t*>(unpacked.constData()),
-                                      std::size_t(unpacked.size()));
+    const QByteArray data = BuiltInBytes(resource);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                          std::size_t(data.size()));
     try {
         return ReadMetafile(bytes);
     } catch (const MetafileError& failure) {

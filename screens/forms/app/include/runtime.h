@@ -5,7 +5,6 @@
 
 #include <QIcon>
 #include <QMessageBox>
-#include <QString>
 
 #include <memory>
 #include <span>
@@ -15,15 +14,16 @@
 
 #include "fonts.h"
 #include "forms.h"
-#include "startup_checks.h"
+#include "toolkit_messages.h"
 
 namespace forms {
 
 class Window;
 
-// The runtime's state, all of it: what it knows of the program, the faces it draws in, what the
-// toolkit has said, the toolkit's translation until it is read, the program's icon, and every
-// window the program has created. Windows are hidden, never destroyed, while the program runs.
+// The runtime's state, all of it but the toolkit's translation until it is read (kept beside
+// the look, toolkit_translation.h, as the widgets install it too): what it knows of the program,
+// the faces it draws in, what the toolkit has said, the program's icon, and every window the
+// program has created. Windows are hidden, never destroyed, while the program runs.
 class Runtime {
 public:
     static Runtime& Instance();
@@ -40,12 +40,6 @@ public:
     // Destroys every window and forgets the input seen: at the end of the program, and between
     // tests.
     void DestroyAllWindows();
-
-    // Installs the toolkit's translation, the first time it is called: before the toolkit shows
-    // texts of its own (until then none of its 200 KB is read). The toolkit's own texts follow
-    // the program's language, not the machine's, and the translation lives as long as the
-    // application. Throws RuntimeError when the built-in translation cannot be read.
-    void UseToolkitTranslation();
 
     // What the error report's line names before the failure: in a test program, the test
     // running, which the report ends as it ends the program. Nothing when unset or empty.
@@ -69,7 +63,6 @@ private:
     ProgramTexts program_;
     ToolkitMessages messages_;
     BuiltInFaces faces_;
-    QString pendingTranslation_;
     QIcon icon_;
     bool prepared_ = false;
     FailurePlace failurePlace_ = nullptr;
@@ -79,8 +72,5 @@ private:
 // The start routine's work once the toolkit is up: shows the start-up screen, runs the event
 // loop, destroys every window and returns the loop's exit status.
 int RunProgram(const Program& program);
-
-// The runtime's error box (Runtime::ErrorBox).
-std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
 
 }  // namespace forms

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "startup_checks.h"
+#include "toolkit_messages.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -14,17 +14,13 @@
 namespace forms {
 namespace {
 
-std::string DisplayName() {
+std::string DisplaySetting() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
             return std::string(variable) + "=" + value;
         }
     }
     return "none";
-}
-
-const std::string& ProgramName() {
-    return Runtime::Instance().ProgramName();
 }
 
 // The toolkit's message handler is a plain function: it hands each message to the runtime's.
@@ -38,18 +34,16 @@ void ToolkitMessages::Take(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
     if (type == QtFatalMsg) {
         if (holding_) {
-            const std::string display = DisplayName();
+            const std::string display = DisplaySetting();
             const Message cannotOpen{.english = "cannot open the display (" + display +
                                                 "); it needs a graphical desktop.",
                                      .russian = "не удаётся подключиться к экрану (" + display +
                                                 "); программе нужен графический сеанс."};
-            std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(),
-                         InMessageLanguage(cannotOpen).c_str());
+            WriteErrorLine(InMessageLanguage(cannotOpen));
         } else {
             // The toolkit's own words.
-            std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), qUtf8Printable(message));
+            WriteErrorLine(message.toStdString());
         }
-        std::fflush(stderr);
         std::_Exit(1);
     }
     if (holding_) {
@@ -61,7 +55,7 @@ void ToolkitMessages::Take(QtMsgType type, const QMessageLogContext& context,
 
 void RefuseToStartWithoutDisplay() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (DisplayName() == "none") {
+    if (DisplaySetting() == "none") {
         const Message noDisplay{
             .english =
                 "no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY "
@@ -69,8 +63,7 @@ void RefuseToStartWithoutDisplay() {
             .russian =
                 "негде показать окна (не задана ни переменная DISPLAY, ни WAYLAND_DISPLAY); "
                 "запустите программу в графическом сеансе."};
-        std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(),
-                     InMessageLanguage(noDisplay).c_str());
+        WriteErrorLine(InMessageLanguage(noDisplay));
         std::exit(1);
     }
 #endif

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QWidget>
 
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,9 +35,8 @@ public:
         auto* control = dynamic_cast<Kind*>(&Control(name));
         if (control == nullptr) {
             const std::string named(name);
-            throw RuntimeError(
-                {.english = "screen " + name_ + ": " + named + " is no " + kind.english,
-                 .russian = "экран " + name_ + ": " + named + " — не " + kind.russian});
+            throw RuntimeError(OnScreen(name_, {.english = named + " is no " + kind.english,
+                                                .russian = named + " — не " + kind.russian}));
         }
         return *control;
     }
@@ -44,6 +44,19 @@ public:
     void ShowWithFocus();
 
 private:
+    // The focusable controls by tab index.
+    using FocusOrder = std::map<int, QWidget*>;
+
+    // The steps of making the window, in their order.
+    void TakeLook(const ScreenDescription& description, const BuiltInFaces& faces);
+    FocusOrder MakeControls(const ScreenDescription& description, const BuiltInFaces& faces);
+    void DescribeControl(const ControlDescription& control);
+    void BindBuddy(const ScreenDescription& description, const ControlDescription& control);
+    void BindAnnouncedHeading(const ScreenDescription& description,
+                              const ControlDescription& control);
+    void DescribeWindow(const ScreenDescription& description);
+    void ChainTabs(const FocusOrder& focusOrder);
+
     std::string name_;
     std::vector<std::pair<std::string, QWidget*>> controls_;
     QWidget* firstFocus_ = nullptr;

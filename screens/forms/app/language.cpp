@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "language.h"
 
+#include <cstdio>
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <string_view>
 #endif
+
+#include "runtime.h"
 
 namespace forms {
 namespace {
@@ -64,6 +68,11 @@ bool MessagesInRussian() {
 
 const std::string& InMessageLanguage(const Message& message) {
     return MessagesInRussian() ? message.russian : message.english;
+}
+
+void WriteErrorLine(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", Runtime::Instance().ProgramName().c_str(), text.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace forms

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QResource>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,19 +13,17 @@
 #include <utility>
 
 #include "announced_label.h"
+#include "built_in_data.h"
 #include "input_rules.h"
 #include "language.h"
 #include "look.h"
 #include "picture_frame.h"
 #include "program_icon.h"
+#include "toolkit_translation.h"
 #include "window.h"
 
 namespace forms {
 namespace {
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // The built-in translation file, once it is sure to be there; empty when the program has none.
 QString FindToolkitTranslation(const Program& program) {
@@ -47,7 +44,7 @@ void UseTranslationForScreenReaders(bool active) {
         return;
     }
     try {
-        Runtime::Instance().UseToolkitTranslation();
+        UseToolkitTranslation();
     } catch (const std::exception& failure) {
         ReportError(failure);
     }
@@ -93,7 +90,7 @@ void Runtime::Prepare(const Program& program) {
     // its window's, needs no second face before the first window is shown.
     QApplication::setFont(faces_.ToQFont(program.startup != nullptr ? program.startup->WindowFont()
                                                                     : DefaultWindowFont()));
-    pendingTranslation_ = FindToolkitTranslation(program);
+    KeepToolkitTranslation(FindToolkitTranslation(program));
     // Registered once, for as long as the program runs; it holds nothing of its own.
     static ScreenReaderWatch screenReaders;
     QAccessible::installActivationObserver(&screenReaders);
@@ -125,21 +122,6 @@ void Runtime::DestroyAllWindows() {
     ForgetInput();
 }
 
-void Runtime::UseToolkitTranslation() {
-    const QString file = std::exchange(pendingTranslation_, QString());
-    if (file.isEmpty()) {
-        return;
-    }
-    auto* translation = new QTranslator(QCoreApplication::instance());
-    if (!translation->load(file)) {
-        delete translation;
-        throw RuntimeError(
-            {.english = "the built-in translation " + file.toStdString() + " cannot be loaded",
-             .russian = "встроенный перевод " + file.toStdString() + " не загружается"});
-    }
-    QCoreApplication::installTranslator(translation);
-}
-
 Font DefaultWindowFont() {
     return Font{"MS Sans Serif", 8, 400, false};
 }
@@ -159,27 +141,21 @@ std::unique_ptr<QMessageBox> Runtime::ErrorBox(std::string_view what) {
     return box;
 }
 
-std::unique_ptr<QMessageBox> ErrorBox(std::string_view what) {
-    return Runtime::Instance().ErrorBox(what);
-}
-
 void ReportError(const std::exception& failure) {
     const auto* error = dynamic_cast<const RuntimeError*>(&failure);
     // A failure from outside the runtime (the standard library's) has one text only.
     const Message message =
         error != nullptr ? error->message() : Message{failure.what(), failure.what()};
-    std::string line = Runtime::Instance().ProgramName() + ": ";
+    std::string line;
     if (const std::string place = Runtime::Instance().PlaceOfFailure(); !place.empty()) {
-        line += place + ": ";
+        line = place + ": ";
     }
-    line += InMessageLanguage(message);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    WriteErrorLine(line + InMessageLanguage(message));
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
         // A window of the program: in its language, as its caption and lead are.
-        ErrorBox(message.russian)->exec();
+        Runtime::Instance().ErrorBox(message.russian)->exec();
     }
     // Whatever failed may have left the toolkit half-way; end without running its clean-up.
     std::_Exit(1);

@@ -22,6 +22,12 @@ struct Message {
     std::string russian;
 };
 
+// One of the runtime's messages about one screen: "screen Form3: ...".
+inline Message OnScreen(const std::string& screen, const Message& problem) {
+    return {.english = "screen " + screen + ": " + problem.english,
+            .russian = "экран " + screen + ": " + problem.russian};
+}
+
 // A failed runtime operation. The runtime reports it and ends the program (ReportError).
 // what() is the English text.
 class RuntimeError : public std::runtime_error {
@@ -39,9 +45,9 @@ private:
 Font DefaultWindowFont();
 
 // A face the screens name and the built-in face drawn in its place on every machine, also on one
-// that has a face of that name (Windows has "MS Sans Serif", a bitmap face whose sizes and
-// widths differ from one version to another): the screens' boxes were measured in the built-in
-// face, so every text fits them wherever the program runs.
+// that has a face of that name (Windows has the default window font's face, a bitmap face whose
+// sizes and widths differ from one version to another): the screens' boxes were measured in the
+// built-in face, so every text fits them wherever the program runs.
 struct FaceSubstitute {
     const char* named;
     const char* builtIn;

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QResource>
 
+#include "built_in_data.h"
 #include "font_config.h"
 #include "units.h"
 
@@ -15,15 +16,7 @@ namespace {
 // the toolkit keeps an application font's data for as long as the program runs, and a copy of
 // each would be most of a megabyte of heap.
 QByteArray BuiltInFontData(const char* file) {
-    const QResource resource(QString::fromUtf8(file));
-    if (!resource.isValid()) {
-        return {};
-    }
-    if (resource.compressionAlgorithm() == QResource::NoCompression) {
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                       qsizetype(resource.size()));
-    }
-    return resource.uncompressedData();
+    return BuiltInBytes(QResource(FromUtf8(file)));
 }
 
 }  // namespace
@@ -38,7 +31,7 @@ void BuiltInFaces::Load(const Program& program) {
         }
     }
     for (const FaceSubstitute& face : program.substitutes) {
-        substitutes_.insert(QString::fromUtf8(face.named), QString::fromUtf8(face.builtIn));
+        substitutes_.insert(FromUtf8(face.named), FromUtf8(face.builtIn));
     }
 }
 

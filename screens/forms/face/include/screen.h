@@ -39,7 +39,7 @@ public:
     // The face and size its window draws in, its own or the runtime's default.
     Font WindowFont() const;
     // The runtime's window, creating it on first use. For the runtime and its tests.
-    Window& Use();
+    Window& TheWindow();
 
 private:
     friend class ControlHandle;
@@ -69,7 +69,7 @@ protected:
     ~ControlHandle();
 
     // The screen's window, made and its handles bound if need be.
-    Window& Use();
+    Window& TheWindow();
 
 private:
     friend class Window;
