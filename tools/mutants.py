@@ -238,8 +238,8 @@ MUTANTS = [
      None),
     # A double click within one window, and the press of one swallowed whole.
     (INPUT, "lastPress_ != window) {", "true) {", None),
-    (INPUT, "swallowing_ = window;\n                    return true;",
-     "swallowing_ = window;\n                    return false;", None),
+    (INPUT, "case QEvent::MouseButtonDblClick:\n                return swallowing_ == window;",
+     "case QEvent::MouseButtonDblClick:\n                return false;", None),
     # The toolkit's messages held while it starts, printed once it has.
     (MESSAGES, "for (const QString& message : held_) {",
      "for (const QString& message : decltype(held_)()) {", None),
