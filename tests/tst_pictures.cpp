@@ -271,7 +271,7 @@ void TestPictures::anotherReaderAcceptsIt() {
         if (qEnvironmentVariableIsSet("CI")) {
             QFAIL("wmf2svg is missing (Debian's libwmf-bin, which tools/setup-debian installs)");
         }
-        QSKIP("wmf2svg is not installed");
+        QSKIP("wmf2svg is not installed (Debian's libwmf-bin; ctest's test_tools names it)");
     }
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
