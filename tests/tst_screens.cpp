@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResource>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #if defined(SVG_RENDERER)
 #include <QSvgRenderer>
@@ -312,6 +313,10 @@ void TestScreens::screenIsDrawnAsItsScreenshot() {
     QSKIP("the screenshots are drawn on the offscreen platform of a native Linux build");
 #else
     QFETCH(int, screen);
+    // The text cursor drawn steadily, as the screenshots have it, however long the grab waits.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     if (screen == 11) {
         Модуль1::CorrectCount = 10;
     }
