@@ -8,7 +8,8 @@
 #endif
 
 // How the program ends when it cannot go on: one line on standard error in the machine's
-// language, exit status 1, and no abort (so no core dump).
+// language (after what the toolkit said as it started), exit status 1, and no abort (so no
+// core dump).
 class TestFailures : public QObject {
     Q_OBJECT
 
@@ -84,6 +85,15 @@ void TestFailures::endsWithOneLine_data() {
     QTest::newRow("a screen that cannot be built, in Russian")
         << PROBE << QStringList{"start"} << offscreenRu
         << "probe: экран Broken: два элемента с именем Command1" << true;
+    // What the toolkit says while it starts is held back until it has started, then printed
+    // before the runtime's own line.
+    QTest::newRow("a screen that cannot be built, the toolkit's warning before it")
+        << PROBE << QStringList{"start"}
+        << QStringList{"QT_QPA_PLATFORM=offscreen", "QT_SCALE_FACTOR_ROUNDING_POLICY=Bogus"}
+        << "Unknown scale factor rounding policy: Bogus. Supported values are: Round, Ceil, "
+           "Floor, RoundPreferFloor, PassThrough.\n"
+           "probe: screen Broken: two controls are named Command1"
+        << false;
     QTest::newRow("a tab index given twice")
         << PROBE << QStringList{"tab"} << offscreen
         << "probe: screen Broken: tab index 0 is given twice" << false;
@@ -143,7 +153,8 @@ void TestFailures::endsWithOneLine() {
 #else
     const QString lineEnd = "\n";
 #endif
-    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), line + lineEnd);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QString(line).replace("\n", lineEnd) + lineEnd);
 }
 
 QTEST_GUILESS_MAIN(TestFailures)

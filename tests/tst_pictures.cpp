@@ -271,7 +271,7 @@ void TestPictures::anotherReaderAcceptsIt() {
         if (qEnvironmentVariableIsSet("CI")) {
             QFAIL("wmf2svg is missing (Debian's libwmf-bin, which tools/setup-debian installs)");
         }
-        QSKIP("wmf2svg is not installed");
+        QSKIP("wmf2svg is not installed (Debian's libwmf-bin; ctest's test_tools names it)");
     }
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -344,10 +344,12 @@ void TestPictures::reducedByWhicheverComesFirst_data() {
 
 void TestPictures::reducedByWhicheverComesFirst() {
     // The frame hands its reduction to another thread as it is made; the picture is the same
-    // whoever draws it.
+    // whoever draws it, and only one of them draws it.
     QFETCH(bool, threadFirst);
     QThreadPool& pool = *QThreadPool::globalInstance();
     const int threads = pool.maxThreadCount();
+    pool.waitForDone();  // no frame of another test still being drawn
+    const int drawnBefore = forms::PictureFrame::ReductionsDrawn();
     QSemaphore release;
     if (!threadFirst) {
         pool.setMaxThreadCount(1);
@@ -362,6 +364,7 @@ void TestPictures::reducedByWhicheverComesFirst() {
     release.release();
     pool.waitForDone();
     pool.setMaxThreadCount(threads);
+    QCOMPARE(forms::PictureFrame::ReductionsDrawn() - drawnBefore, 1);
 
     const forms::Metafile& picture = frame.Picture();
     const forms::GreyImage expected =

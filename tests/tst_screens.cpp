@@ -3,9 +3,12 @@
 #include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
+#include <QResource>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #if defined(SVG_RENDERER)
 #include <QSvgRenderer>
@@ -198,6 +201,43 @@ IconDifference FromTheDrawing(const QIcon& icon, int size) {
 
 #endif
 
+// The icon's picture of `size` pixels as the program carries it, built from the drawing.
+QImage CarriedIcon(int size) {
+    const QByteArray file =
+        QResource(QString(":/icon/mechanics-test-%1.pam").arg(size)).uncompressedData();
+    const QByteArray end = "ENDHDR\n";
+    const qsizetype pixels = file.indexOf(end) + end.size();
+    if (pixels < end.size() || file.size() - pixels != qsizetype(size) * size * 4) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar*>(file.constData() + pixels), size, size, size * 4,
+                  QImage::Format_RGBA8888)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Whether a window still had no icon when its first paint came.
+class IconAtFirstPaint : public QObject {
+public:
+    explicit IconAtFirstPaint(QWidget& window) : window_(window) {
+        window.installEventFilter(this);
+    }
+
+    bool painted = false;
+    bool hadNone = false;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (target == &window_ && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            hadNone = window_.windowHandle()->icon().isNull();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 }  // namespace
 
 class TestScreens : public QObject {
@@ -210,12 +250,16 @@ private slots:
 
     void screenMatchesItsLayout_data() { AddScreenRows(); }
     void screenMatchesItsLayout();
+    void screenIsDrawnAsItsScreenshot_data() { AddScreenRows(); }
+    void screenIsDrawnAsItsScreenshot();
+    void toolkitKnowsOnlyTheBuiltInFaces();
     void focusOnShowAndTabOrder_data() { AddScreenRows(); }
     void focusOnShowAndTabOrder();
     void everyLabelFitsItsBox_data() { AddScreenRows(); }
     void everyLabelFitsItsBox();
     void resizingMovesNothing();
     void doubleClickOnNextPressesOnlyOneButton();
+    void doubleClickInOneWindowIsTwoPresses();
     void screenReaderNames();
     void screenReaderHearsWhatEachWindowIs_data() { AddScreenRows(); }
     void screenReaderHearsWhatEachWindowIs();
@@ -260,6 +304,61 @@ void TestScreens::screenMatchesItsLayout() {
     // What is actually drawn: the built-in face, not one of the machine's.
     const QFontInfo drawn(window.Control("Command1").font());
     QCOMPARE(drawn.family(), QString("Liberation Sans"));
+}
+
+void TestScreens::screenIsDrawnAsItsScreenshot() {
+    // The screens as docs/screenshots shows them (`make screenshots` draws them anew, on this
+    // platform): pixel for pixel, the result screen with a full score.
+#if !defined(SCREENSHOTS_DIR)
+    QSKIP("the screenshots are drawn on the offscreen platform of a native Linux build");
+#else
+    QFETCH(int, screen);
+    // The text cursor drawn steadily, as the screenshots have it, however long the grab waits.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    if (screen == 11) {
+        Модуль1::CorrectCount = 10;
+    }
+    Form(screen).Show();
+    forms::Window& window = WindowOf(screen);
+    QVERIFY(WaitExposed(window));
+    if (screen == 11) {
+        ControlOf<QPushButton>(11, "Command1").click();
+    }
+    const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString file = QString(SCREENSHOTS_DIR "/form%1.png").arg(screen);
+    const QImage shot = QImage(file).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!shot.isNull(), qPrintable(file));
+    QCOMPARE(drawn.size(), shot.size());
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            differing += drawn.pixel(x, y) != shot.pixel(x, y);
+        }
+    }
+    QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ from %2; if the change is meant, "
+                                                "`make screenshots` draws them anew")
+                                            .arg(differing)
+                                            .arg(file)));
+#endif
+}
+
+void TestScreens::toolkitKnowsOnlyTheBuiltInFaces() {
+    // On Linux the toolkit is given a font configuration of the program's own, which knows no
+    // font of the machine's: the machine's Liberation Sans (Debian's fonts-liberation, an older
+    // one) is never drawn in the built-in one's place, nor any other face.
+#if !defined(Q_OS_LINUX)
+    QSKIP("the program's own font configuration is fontconfig's, on Linux");
+#else
+    // Beside the built-in face, the toolkit's three generic names, which fontconfig resolves to
+    // the one face it knows.
+    QCOMPARE(QFontDatabase::families(),
+             (QStringList{"Liberation Sans", "Monospace", "Sans Serif", "Serif"}));
+    for (const QString& family : QFontDatabase::families()) {
+        QVERIFY2(QFontInfo(QFont(family)).family() == "Liberation Sans", qPrintable(family));
+    }
+#endif
 }
 
 void TestScreens::focusOnShowAndTabOrder() {
@@ -334,6 +433,8 @@ void TestScreens::doubleClickOnNextPressesOnlyOneButton() {
     mouse(3, QEvent::MouseButtonPress, Qt::LeftButton);
     mouse(3, QEvent::MouseButtonRelease, Qt::NoButton);
     QCOMPARE(VisibleScreens(), QList<int>{3});
+    // Swallowed whole: the button it fell on is not left held down.
+    QVERIFY(!ControlOf<QPushButton>(3, "Command1").isDown());
 
     // A deliberate click a little later still works.
     time += 500;
@@ -341,6 +442,16 @@ void TestScreens::doubleClickOnNextPressesOnlyOneButton() {
     mouse(3, QEvent::MouseButtonRelease, Qt::NoButton);
     QTest::lastMouseTimestamp = time + 1000;
     QCOMPARE(VisibleScreens(), QList<int>{4});
+}
+
+void TestScreens::doubleClickInOneWindowIsTwoPresses() {
+    // Form11's button stays where it is: both clicks of a double click on it press it.
+    Form(11).Show();
+    QVERIFY(WaitActive(11));
+    QSignalSpy presses(&ControlOf<QPushButton>(11, "Command1"), &QPushButton::clicked);
+    const QPoint at = CentreOf(11, "Command1");
+    QTest::mouseDClick(Handle(11), Qt::LeftButton, {}, at);  // press, release, press, release
+    QCOMPARE(presses.count(), 2);
 }
 
 void TestScreens::screenReaderNames() {
@@ -385,6 +496,7 @@ void TestScreens::countIsAnnounced() {
     QAccessibleInterface* notification = label->child(0);
     QCOMPARE(notification->role(), QAccessible::Notification);
     QCOMPARE(notification->parent(), label);
+    QCOMPARE(label->indexOfChild(notification), 0);
     QCOMPARE(notification->text(QAccessible::Name), QString());  // nothing to say yet
     QVERIFY(notification->state().invisible);
 
@@ -569,16 +681,26 @@ void TestScreens::windowsShowTheProgramsIcon() {
         QVERIFY(WaitExposed(*box));
         window = box->windowHandle();
     } else {
+        // A screen's window is given its icon once it has been painted, which the window
+        // system's copying of every size would otherwise delay; the error box at once.
+        const IconAtFirstPaint watch(WindowOf(screen));
         Form(screen).Show();
         QVERIFY(WaitExposed(WindowOf(screen)));
+        QTRY_VERIFY(watch.painted);
+        QVERIFY2(watch.hadNone, "the icon was given before the first paint");
         window = Handle(screen);
     }
     QVERIFY(window != nullptr);
-    // A question screen is given its icon once it has been painted, the error box at once.
     QTRY_VERIFY(!window->icon().isNull());
     const QIcon icon = window->icon();
     QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
              "the icon is drawn at every size the window system asks for");
+    // The carried picture of that size, not one scaled from another size.
+    const QImage carried = CarriedIcon(size);
+    QVERIFY(!carried.isNull());
+    QVERIFY(icon.pixmap(QSize(size, size))
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied) == carried);
 #if defined(SVG_RENDERER)
     // The drawing at that size, not one scaled from another or a different one: two renderers
     // of one drawing differ along the edges they smooth (a mean of 1.9 at 16 px, 0.1 at 256 px),

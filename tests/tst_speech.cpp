@@ -128,7 +128,7 @@ void TestSpeech::synthesizerReadsEveryWordInRussian() {
         if (qEnvironmentVariableIsSet("CI")) {
             QFAIL("espeak-ng is missing (tools/setup-debian installs it)");
         }
-        QSKIP("espeak-ng is not installed");
+        QSKIP("espeak-ng is not installed (Debian's espeak-ng; ctest's test_tools names it)");
     }
     // The text as one argument: read from its standard input, espeak-ng splits words where its
     // buffer ends. The trace of how each word was read comes on the output.

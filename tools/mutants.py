@@ -43,6 +43,12 @@ INPUT = "screens/forms/widgets/input_rules.cpp"
 RUNTIME = "screens/forms/app/runtime.cpp"
 WINDOW = "screens/forms/widgets/window.cpp"
 
+FONTS = "screens/forms/look/fonts.cpp"
+ICON = "screens/forms/look/program_icon.cpp"
+MESSAGES = "screens/forms/app/toolkit_messages.cpp"
+ANNOUNCED = "screens/forms/widgets/announced_label.cpp"
+FRAME = "screens/forms/widgets/picture_frame.cpp"
+
 # (file, original text, mutated text, why it may survive: None when a test must catch it)
 MUTANTS = [
     # The Next action: score, hide, show, in that order, for this screen and the next.
@@ -222,6 +228,27 @@ MUTANTS = [
     (RUNTIME, "    ForgetInput();\n", "", None),
     (INPUT, "void Forget() { repeats_.Forget(); }", "void Forget() {}", None),
     (RUNTIME, "        line = place + \": \";\n", "", None),
+    # What the screens look like and what they are drawn with: the labels' wrapping, only the
+    # built-in faces, the icon's own picture at each size and given after the first paint.
+    (WINDOW, "label->setWordWrap(true);", "label->setWordWrap(false);", None),
+    (FONTS, "    KnowOnlyAddedFonts();\n", "", None),
+    (ICON, "const Picture& nearest = Nearest(size);",
+     "const Picture& nearest = Nearest(QSize(256, 256));", None),
+    (ICON, "        new FirstPaintWatch(window, icon);", "        window.setWindowIcon(icon);",
+     None),
+    # A double click within one window, and the press of one swallowed whole.
+    (INPUT, "lastPress_ != window) {", "true) {", None),
+    (INPUT, "case QEvent::MouseButtonDblClick:\n                return swallowing_ == window;",
+     "case QEvent::MouseButtonDblClick:\n                return false;", None),
+    # The toolkit's messages held while it starts, printed once it has.
+    (MESSAGES, "for (const QString& message : held_) {",
+     "for (const QString& message : decltype(held_)()) {", None),
+    # The announced label's notification found among its children.
+    (ANNOUNCED, "return child == Label().Notification() ? 0 : -1;",
+     "return child == Label().Notification() ? -1 : -1;", None),
+    # The paint takes the reduction in one atomic step, or the other thread draws it again.
+    (FRAME, "        if (reduction->taken.exchange(true)) {\n            reduction->drawn",
+     "        if (reduction->taken.load()) {\n            reduction->drawn", None),
 ]
 
 

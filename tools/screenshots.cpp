@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The text cursor drawn steadily, not as the blink finds it when the window is grabbed.
+    QApplication::setCursorFlashTime(0);
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "screenshots: cannot create %s\n", argv[1]);

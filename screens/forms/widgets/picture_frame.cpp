@@ -62,8 +62,11 @@ QImage Canvas(const Metafile& picture, qreal devicePixelRatio) {
     return canvas;
 }
 
+std::atomic<int> reductionsDrawn{0};
+
 // Draws the picture into a canvas that no other thread touches meanwhile.
 void Draw(const Metafile& picture, QImage& canvas) {
+    reductionsDrawn.fetch_add(1, std::memory_order_relaxed);
     const qreal ratio = canvas.devicePixelRatio();
     HalftoneInto(picture.bitmap, TwipsToExactPixels(picture.widthTwips) * ratio,
                  TwipsToExactPixels(picture.heightTwips) * ratio,
@@ -100,6 +103,10 @@ PictureFrame::PictureFrame(const std::string& picture, QWidget* parent)
             reduction->drawn.set_exception(std::current_exception());
         }
     });
+}
+
+int PictureFrame::ReductionsDrawn() {
+    return reductionsDrawn.load(std::memory_order_relaxed);
 }
 
 QImage PictureFrame::Rendered(qreal devicePixelRatio) {

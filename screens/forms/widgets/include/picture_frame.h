@@ -32,6 +32,9 @@ public:
     QString Description() const { return QString::fromStdString(metafile_->description); }
     // The picture as it is drawn at this device pixel ratio.
     QImage Rendered(qreal devicePixelRatio);
+    // How many reductions all frames have drawn so far, on whichever thread: the work done, which
+    // the hand-over does once per frame and pixel ratio.
+    static int ReductionsDrawn();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
