@@ -108,9 +108,9 @@ std::shared_ptr<Window> Runtime::Create(const ScreenDescription& description,
                                         std::span<ControlHandle* const> handles) {
     if (!prepared_) {
         throw RuntimeError(
-            {.english = "screen " + description.name + " was used before the runtime was prepared",
-             .russian = "экран " + description.name +
-                        " использован раньше, чем подготовлена среда выполнения"});
+            OnScreen(description.name,
+                     {.english = "used before the runtime was prepared",
+                      .russian = "использован раньше, чем подготовлена среда выполнения"}));
     }
     auto window = std::make_shared<Window>(description, faces_, icon_, handles);
     windows_.push_back(window);
