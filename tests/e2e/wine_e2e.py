@@ -362,6 +362,24 @@ def read_digits(width, height, bgrx):
                      "tessedit_char_whitelist=0123456789")
 
 
+def drawn_menu_text(student):
+    """A condition: the text of the popup menu on the screen, once it is drawn. A busy machine
+    may show the menu's frame well before its items, so the menu counts as drawn when two reads
+    one after the other find the same text, and some."""
+    last = None
+
+    def read():
+        nonlocal last
+        menu = student.popup()
+        # Grey, the items that cannot be used now, read as black too.
+        text = menu and read_text(*menu, "-l", "rus+eng", "--psm", "6", darkest_white=215)
+        drawn = text if text and text == last else None
+        last = text
+        return drawn
+
+    return read
+
+
 def answer(student, screen, text, tab=True):
     """Types `text` (Tab first where the focus opens on the button) and clicks "Дальше";
     checks that exactly the next screen replaces this one."""
@@ -488,9 +506,7 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
                 for earlier in range(1, screen):
                     self.answer(student, earlier, None)
                 student.right_click_box(screen)
-                menu = wait_for(student.popup, what="the box's menu")
-                # Grey, the items that cannot be used now, read as black too.
-                read = read_text(*menu, "-l", "rus+eng", "--psm", "6", darkest_white=215)
+                read = wait_for(drawn_menu_text(student), what="the box's menu, drawn")
                 for item in ("Отменить", "Повторить", "Вырезать", "Копировать", "Вставить",
                              "Удалить", "Выделить"):
                     self.assertIn(item, read)
