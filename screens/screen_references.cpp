@@ -31,13 +31,15 @@ References& TheReferences() {
 }  // namespace
 
 forms::Screen& Form(int number) {
-    References& references = TheReferences();
-    if (number < 1 || number > int(references.all.size())) {
+    if (number == kQuestionCount + 1) {
+        return Form11();
+    }
+    if (number < 1 || number > kQuestionCount) {
         const std::string name = "Form" + std::to_string(number);
         throw forms::RuntimeError(
             {.english = "there is no screen " + name, .russian = "экрана " + name + " нет"});
     }
-    return *references.all[number - 1];
+    return FormOfQuestion(number);
 }
 
 QuestionForm& FormOfQuestion(int question) {

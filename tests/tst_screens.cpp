@@ -446,7 +446,7 @@ void TestScreens::doubleClickOnNextPressesOnlyOneButton() {
 
 void TestScreens::doubleClickInOneWindowIsTwoPresses() {
     // Form11's button stays where it is: both clicks of a double click on it press it.
-    Form(11).Show();
+    Form11().Show();
     QVERIFY(WaitActive(11));
     QSignalSpy presses(&ControlOf<QPushButton>(11, "Command1"), &QPushButton::clicked);
     const QPoint at = CentreOf(11, "Command1");
@@ -487,7 +487,7 @@ void TestScreens::countIsAnnounced() {
     // screen reader speaks each time it is shown, says the heading with the count. (That it is
     // shown at every press is seen through the desktop's bridge: the end-to-end tests and Orca.)
     Модуль1::CorrectCount = 7;
-    Form(11).Show();
+    Form11().Show();
     QAccessibleInterface* label =
         QAccessible::queryAccessibleInterface(&WindowOf(11).Control("Label1"));
     QVERIFY(label != nullptr);

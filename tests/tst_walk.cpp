@@ -39,6 +39,7 @@ private slots:
     void initTestCase() { Prepare(); }
     void init();
     void cleanup();
+    void eachScreenHasOneReference();
     void startShowsOnlyTheFirstScreen();
     void eachNextHidesThisScreenAndShowsTheNext();
     void hiddenScreenKeepsWhatWasTyped();
@@ -62,6 +63,21 @@ void TestWalk::init() {
 
 void TestWalk::cleanup() {
     Reset();
+}
+
+void TestWalk::eachScreenHasOneReference() {
+    // The walk's numbers lead to the screens' own references, and to nothing past them.
+    for (int question = 1; question <= 10; ++question) {
+        QCOMPARE(&Form(question), static_cast<forms::Screen*>(&FormOfQuestion(question)));
+    }
+    QCOMPARE(&Form(11), static_cast<forms::Screen*>(&Form11()));
+    QCOMPARE(AllScreens().size(), size_t(11));
+    for (int screen = 1; screen <= 11; ++screen) {
+        QCOMPARE(AllScreens()[screen - 1], &Form(screen));
+    }
+    QVERIFY_THROWS_EXCEPTION(forms::RuntimeError, Form(0));
+    QVERIFY_THROWS_EXCEPTION(forms::RuntimeError, Form(12));
+    QVERIFY_THROWS_EXCEPTION(forms::RuntimeError, FormOfQuestion(11));
 }
 
 void TestWalk::startShowsOnlyTheFirstScreen() {
