@@ -48,13 +48,14 @@ set(COMMON_LICENSES_DIR /usr/share/common-licenses CACHE PATH
     "Folder of the full licence texts (Debian's base-files: GPL-3)")
 set(FONTS_COPYRIGHT /usr/share/doc/fonts-liberation2/copyright CACHE FILEPATH
     "Copyright file of the package the Liberation Sans 2 files come from")
-set(QT_TRANSLATIONS_COPYRIGHT /usr/share/doc/qt6-translations-l10n/copyright CACHE FILEPATH
+set(QT_TRANSLATIONS_COPYRIGHT /usr/share/doc/${MECHANICS_QT_TRANSLATIONS_PACKAGE}/copyright
+    CACHE FILEPATH
     "Copyright file of the package qtbase_ru.qm comes from")
 foreach(file ${COMMON_LICENSES_DIR}/GPL-3 ${FONTS_COPYRIGHT} ${QT_TRANSLATIONS_COPYRIGHT})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: it is where the package's notices come from. On "
                         "Debian tools/setup-debian installs it (base-files, fonts-liberation2, "
-                        "qt6-translations-l10n); elsewhere pass COMMON_LICENSES_DIR, "
+                        "${MECHANICS_QT_TRANSLATIONS_PACKAGE}); elsewhere pass COMMON_LICENSES_DIR, "
                         "FONTS_COPYRIGHT and QT_TRANSLATIONS_COPYRIGHT.")
   endif()
 endforeach()
@@ -65,7 +66,7 @@ find_program(DPKG_QUERY dpkg-query)
 if(DPKG_QUERY)
   execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} fonts-liberation2
     OUTPUT_VARIABLE font_version ERROR_QUIET)
-  execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} qt6-translations-l10n
+  execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} ${MECHANICS_QT_TRANSLATIONS_PACKAGE}
     OUTPUT_VARIABLE qt_version ERROR_QUIET)
 endif()
 
