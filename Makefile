@@ -16,7 +16,7 @@ SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o 
 .PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
         pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows \
         windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 package-arm64 \
-        test-arm64 arm64-bench
+        test-arm64 arm64-bench qt-windows-x86 windows-x86 windows-x86-tests
 
 all: build
 
@@ -141,6 +141,23 @@ windows: qt-windows
 	@cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target mechanics-test
 	@tools/windows/check-imports $(WINDOWS_BUILD)/mechanics-test.exe
 
+# The 32-bit program, for Windows 7 SP1 and every later Windows, 32- and 64-bit: the same
+# sources on a static Qt 5.15 of its own (tools/windows/build-qt --qt=5), built for Windows 7.
+WINDOWS_X86_BUILD ?= build-windows-x86
+WINDOWS_X86_TESTS ?= build-windows-x86-tests
+QT_WINDOWS_X86 = $(shell tools/windows/build-qt --qt=5 --print-prefix)
+QT_WINDOWS_X86_CMAKE = cmake -DCMAKE_TOOLCHAIN_FILE=$(QT_WINDOWS_X86)/mingw-w64-i686.cmake \
+  -DCMAKE_PREFIX_PATH=$(QT_WINDOWS_X86) -DMECHANICS_QT=5
+
+qt-windows-x86: setup-windows
+	@JOBS=$(JOBS) tools/windows/build-qt --qt=5 >/dev/null
+
+windows-x86: qt-windows-x86
+	@[ -f $(WINDOWS_X86_BUILD)/CMakeCache.txt ] || $(QT_WINDOWS_X86_CMAKE) -S . \
+	  -B $(WINDOWS_X86_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@cmake --build $(WINDOWS_X86_BUILD) --parallel $(JOBS) --target mechanics-test
+	@tools/windows/check-imports $(WINDOWS_X86_BUILD)/mechanics-test.exe
+
 # The program and the benchmarks' floor for Windows, for make bench.
 WINDOWS_BENCH ?= build-windows-bench
 windows-bench: setup-windows-tests
@@ -162,6 +179,14 @@ windows-tests: qt-windows setup-windows-tests
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BUILD_TESTS=ON -DMECHANICS_E2E=OFF \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/windows/wine-run $(CMAKE_FLAGS)
 	@cmake --build $(WINDOWS_TESTS) --parallel $(JOBS)
+
+# The same for the 32-bit program.
+windows-x86-tests: qt-windows-x86 setup-windows-tests
+	@[ -f $(WINDOWS_X86_TESTS)/CMakeCache.txt ] || $(QT_WINDOWS_X86_CMAKE) -S . \
+	  -B $(WINDOWS_X86_TESTS) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BUILD_TESTS=ON \
+	  -DMECHANICS_E2E=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/tools/windows/wine-run \
+	  $(CMAKE_FLAGS)
+	@cmake --build $(WINDOWS_X86_TESTS) --parallel $(JOBS)
 
 # Everything under Wine on a private X server: the unit and screen tests, the student's walk
 # against the .exe, the packages' versions and the program's manifest, and the installer and
@@ -213,4 +238,4 @@ arm64-bench: setup-test
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_TESTS) \
-	  $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)
+	  $(WINDOWS_BENCH) $(WINDOWS_X86_BUILD) $(WINDOWS_X86_TESTS) $(ARM64_BUILD) $(ARM64_BENCH)

@@ -36,6 +36,13 @@ find_package(Qt${QT_VERSION_MAJOR} ${minimum} REQUIRED COMPONENTS Widgets)
 message(STATUS "Qt ${QT_VERSION}")
 unset(minimum)
 
+# Qt 5.15 builds for Windows 7 and looks each newer function up at run time. The program is built
+# for the same Windows, so that no header hands it a function that Windows 7 lacks, and the
+# import check (tools/windows/check-imports) finds none in it.
+if(WIN32 AND QT_VERSION_MAJOR EQUAL 5)
+  target_compile_definitions(mechanics_options INTERFACE _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+
 # qt_add_resources(<target> <name> [PREFIX p] [BASE folder] [OPTIONS ...] FILES ...), on Qt 5.15
 # too, whose own takes a .qrc file and gives sources. There the .qrc is written from the
 # arguments, each file named by its QT_RESOURCE_ALIAS or its path below BASE (or its name), and
