@@ -139,7 +139,7 @@ windows: qt-windows
 	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || $(QT_WINDOWS)/bin/qt-cmake -S . -B $(WINDOWS_BUILD) \
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	@cmake --build $(WINDOWS_BUILD) --parallel $(JOBS) --target mechanics-test
-	@tools/windows/check-imports $(WINDOWS_BUILD)/mechanics-test.exe
+	@tools/windows/check-imports --windows 10.1809 $(WINDOWS_BUILD)/mechanics-test.exe
 
 # The 32-bit program, for Windows 7 SP1 and every later Windows, 32- and 64-bit: the same
 # sources on a static Qt 5.15 of its own (tools/windows/build-qt --qt=5), built for Windows 7.
@@ -156,7 +156,7 @@ windows-x86: qt-windows-x86
 	@[ -f $(WINDOWS_X86_BUILD)/CMakeCache.txt ] || $(QT_WINDOWS_X86_CMAKE) -S . \
 	  -B $(WINDOWS_X86_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	@cmake --build $(WINDOWS_X86_BUILD) --parallel $(JOBS) --target mechanics-test
-	@tools/windows/check-imports $(WINDOWS_X86_BUILD)/mechanics-test.exe
+	@tools/windows/check-imports --windows 7 $(WINDOWS_X86_BUILD)/mechanics-test.exe
 
 # The program and the benchmarks' floor for Windows, for make bench.
 WINDOWS_BENCH ?= build-windows-bench
