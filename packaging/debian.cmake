@@ -55,8 +55,8 @@ foreach(file ${COMMON_LICENSES_DIR}/GPL-3 ${FONTS_COPYRIGHT} ${QT_TRANSLATIONS_C
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: it is where the package's notices come from. On "
                         "Debian tools/setup-debian installs it (base-files, fonts-liberation2, "
-                        "${MECHANICS_QT_TRANSLATIONS_PACKAGE}); elsewhere pass COMMON_LICENSES_DIR, "
-                        "FONTS_COPYRIGHT and QT_TRANSLATIONS_COPYRIGHT.")
+                        "${MECHANICS_QT_TRANSLATIONS_PACKAGE}); elsewhere pass "
+                        "COMMON_LICENSES_DIR, FONTS_COPYRIGHT and QT_TRANSLATIONS_COPYRIGHT.")
   endif()
 endforeach()
 # The versions of the packages the built-in parts come from, where dpkg knows them.
@@ -79,7 +79,8 @@ add_custom_command(OUTPUT ${docs_out}/copyright ${licence_files}
           --contact ${MECHANICS_CONTACT}
           --fonts ${FONTS_COPYRIGHT} --font-version "${font_version}"
           --font-files LiberationSans-Regular.ttf LiberationSans-BoldItalic.ttf
-          --qt ${QT_TRANSLATIONS_COPYRIGHT} --qt-version "${qt_version}" --qt-file qtbase_ru.qm
+          --qt ${QT_TRANSLATIONS_COPYRIGHT} --qt-version "${qt_version}"
+          --qt-package ${MECHANICS_QT_TRANSLATIONS_PACKAGE} --qt-file qtbase_ru.qm
           --copyright ${docs_out}/copyright --licences-dir ${MECHANICS_LICENCES_OUT}
   DEPENDS ${docs_script} ${PROJECT_SOURCE_DIR}/LICENSE ${COMMON_LICENSES_DIR}/GPL-3
           ${FONTS_COPYRIGHT} ${QT_TRANSLATIONS_COPYRIGHT}

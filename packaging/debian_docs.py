@@ -167,7 +167,7 @@ def notices(args):
          "notice": "Liberation-Sans-OFL-1.1.txt"},
         {"files": args.qt_file, "copyright": qt_copyright, "licence": qt_licence,
          "text": qt_text,
-         "comment": "Qt's Russian translation of its base module (Debian's qt6-translations-l10n "
+         "comment": f"Qt's Russian translation of its base module (Debian's {args.qt_package} "
                     f"{args.qt_version}), built unchanged into the program (mechanics-test) "
                     "as a Qt resource, so that the toolkit's own texts are Russian.",
          "notice": "qtbase_ru-GPL-3-with-Qt-exception.txt"},
@@ -225,6 +225,7 @@ def main():
     n.add_argument("--qt", required=True)
     n.add_argument("--qt-file", required=True)
     n.add_argument("--qt-version", default="")
+    n.add_argument("--qt-package", default="qt6-translations-l10n")
     n.add_argument("--copyright", required=True)
     n.add_argument("--licences-dir", required=True)
 

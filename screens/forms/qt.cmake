@@ -7,6 +7,8 @@
 #   MECHANICS_QT_TRANSLATIONS_DIR         where Debian installs them
 #   MECHANICS_QT_PLUGIN_PACKAGES          Debian's packages of the display plugins, which no
 #                                         library dependency names
+#   MECHANICS_QT_LIBRARY_PACKAGES         Debian's packages of the libraries the program links
+#   MECHANICS_QT_SVG_PACKAGE              Debian's package of Qt's SVG module (for a test)
 # and mechanics_add_resources(), which builds files into a target on either version.
 set(MECHANICS_QT 6 CACHE STRING "The major version of Qt to build on: 6, or 5 for Qt 5.15")
 set_property(CACHE MECHANICS_QT PROPERTY STRINGS 6 5)
@@ -15,12 +17,16 @@ if(MECHANICS_QT STREQUAL "6")
   set(MECHANICS_QT_TRANSLATIONS_PACKAGE qt6-translations-l10n)
   set(MECHANICS_QT_TRANSLATIONS_DIR /usr/share/qt6/translations)
   set(MECHANICS_QT_PLUGIN_PACKAGES "qt6-qpa-plugins, qt6-wayland")
+  set(MECHANICS_QT_SVG_PACKAGE qt6-svg-dev)
+  set(MECHANICS_QT_LIBRARY_PACKAGES libqt6core6 libqt6gui6 libqt6widgets6)
 elseif(MECHANICS_QT STREQUAL "5")
   set(minimum 5.15)
   set(MECHANICS_QT_TRANSLATIONS_PACKAGE qttranslations5-l10n)
   set(MECHANICS_QT_TRANSLATIONS_DIR /usr/share/qt5/translations)
   # X11's and the offscreen plugin come with libqt5gui5, which the program links.
   set(MECHANICS_QT_PLUGIN_PACKAGES "qtwayland5")
+  set(MECHANICS_QT_SVG_PACKAGE libqt5svg5-dev)
+  set(MECHANICS_QT_LIBRARY_PACKAGES libqt5core5a libqt5gui5 libqt5widgets5)
 else()
   message(FATAL_ERROR "MECHANICS_QT is ${MECHANICS_QT}: 6 builds on Qt 6, 5 on Qt 5.15")
 endif()

@@ -157,7 +157,7 @@ class Package(unittest.TestCase):
         # packages (a simulation, nothing installed).
         self.assertEqual(run("dpkg-deb", "-f", self.deb, "Architecture").strip(), ARGS.architecture)
         depends = run("dpkg-deb", "-f", self.deb, "Depends")
-        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libfontconfig1"):
+        for library in ["libc6", *ARGS.qt_libraries, "libfontconfig1"]:
             with self.subTest(library=library):
                 self.assertRegex(depends, rf"(^|, ){library} \(>= [^)]+\)")
         simulated = subprocess.run(["apt-get", "-s", "-q", "install", os.path.abspath(self.deb)],
@@ -217,6 +217,9 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--fonts-copyright", required=True)
     parser.add_argument("--qt-copyright", required=True)
+    # Debian's packages of the Qt libraries the program links.
+    parser.add_argument("--qt-libraries", nargs="+",
+                        default=["libqt6core6", "libqt6gui6", "libqt6widgets6"])
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
