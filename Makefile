@@ -80,7 +80,7 @@ test: format-check
 	@$(MAKE) --no-print-directory test-qt5
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
-# The program and its tests again on Debian's Qt 5.15, the Qt of the program for Windows 7, in a
+# The program and its tests again on Debian's Qt 5.15, which still builds for Windows 7, in a
 # build of their own, so that the second Qt cannot rot unseen: every test but the walks on the
 # desktops and the benchmarks, which are the Qt 6 program's.
 QT5_BUILD ?= build-qt5

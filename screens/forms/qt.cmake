@@ -30,6 +30,13 @@ elseif(MECHANICS_QT STREQUAL "5")
 else()
   message(FATAL_ERROR "MECHANICS_QT is ${MECHANICS_QT}: 6 builds on Qt 6, 5 on Qt 5.15")
 endif()
+# The Qt found and the files found beside it stay in the cache: another Qt needs a build folder
+# of its own.
+if(DEFINED CACHE{MECHANICS_QT_CONFIGURED} AND NOT MECHANICS_QT_CONFIGURED STREQUAL MECHANICS_QT)
+  message(FATAL_ERROR "${CMAKE_BINARY_DIR} was configured for Qt ${MECHANICS_QT_CONFIGURED}; build "
+                      "on Qt ${MECHANICS_QT} in another folder (make test-qt5 uses build-qt5)")
+endif()
+set(MECHANICS_QT_CONFIGURED ${MECHANICS_QT} CACHE INTERNAL "The Qt this folder was configured for")
 
 # Qt's Gui package also looks for xkbcommon, which only its private API needs (Debian ships that
 # part, with libxkbcommon-dev, in qt6-base-private-dev). The program uses Qt's public API alone,
