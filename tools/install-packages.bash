@@ -32,10 +32,12 @@ install_lists() {
     return 0
   fi
 
-  # One line per package: its name and whether it is installed; nothing for one dpkg never
+  # Two lines per package: its name, then its name with the architecture where it is another
+  # architecture's (wine32:i386), each with whether it is installed; nothing for one dpkg never
   # heard of.
   local installed missing=()
-  installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${unique[@]}" 2>/dev/null || true)
+  installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n${binary:Package} ${db:Status-Abbrev}\n' \
+                "${unique[@]}" 2>/dev/null || true)
   for p in "${unique[@]}"; do
     grep -qx "$p ii " <<<"$installed" || missing+=("$p")
   done
@@ -44,6 +46,14 @@ install_lists() {
   echo "$me: installing ${missing[*]}"
   local sudo=()
   [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  # Another architecture's packages are only in apt's lists once dpkg knows the architecture.
+  local arch
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*://p' | sort -u); do
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "$me: dpkg --add-architecture $arch"
+      "${sudo[@]}" dpkg --add-architecture "$arch"
+    fi
+  done
   export DEBIAN_FRONTEND=noninteractive
   # Another install on the machine (an unattended upgrade, a second build) holds dpkg's lock for
   # a while: wait for it rather than fail.
