@@ -16,7 +16,8 @@ SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o 
 .PHONY: all setup configure build run test test-qt5 test-asan package bench fuzz format-check \
         screenshots pictures clean setup-windows qt-windows windows package-windows windows-tests \
         test-windows windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 \
-        package-arm64 test-arm64 arm64-bench qt-windows-x86 windows-x86 windows-x86-tests
+        package-arm64 test-arm64 arm64-bench qt-windows-x86 windows-x86 windows-x86-tests \
+        test-windows-x86
 
 all: build
 
@@ -204,6 +205,13 @@ windows-x86-tests: qt-windows-x86 setup-windows-tests
 test-windows: package-windows windows-tests
 	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
+	@$(MAKE) --no-print-directory test-windows-x86
+
+# The same for the 32-bit program, in 32-bit Wine folders set to Windows 7 SP1: its unit and
+# screen tests, its manifest and imports, the student's walk, and what screen readers are given
+# on Windows 10 and on Windows 7.
+test-windows-x86: windows-x86 windows-x86-tests
+	tools/windows/test-windows $(WINDOWS_X86_TESTS) $(WINDOWS_X86_BUILD) $(JOBS)
 
 # arm64 (Raspberry Pi OS and Debian on 64-bit ARM), cross-built here against Debian's own arm64
 # Qt, installed beside the build machine's through multiarch (tools/setup-arm64), and run under

@@ -14,8 +14,16 @@ exactly one UIA notification with the count. From each recorded tree, what NVDA 
 entering the screen (nvda_focus_speech) must hold the texts the Orca walk waits for, in its
 order.
 
+On Windows 7, whose UI Automation core has no notification event (it came with Windows 10
+1709), the program raises in its place a change of the value (UIA_ValueValuePropertyId) of the
+same element, the count's announcement as the new value: with --windows-7 (the stand-in built
+without the notification function) each press must raise exactly that and no notification, the
+window's elements must still hold the count for a screen reader's review, and what NVDA's rules
+speak for the change is pinned: nothing, as NVDA speaks a value change of the focused object
+alone and the focus is on «Результат».
+
     uia_e2e.py --program mechanics-test.exe --ask-windows ask_windows.exe
-               --layouts expected_layouts.exe
+               --layouts expected_layouts.exe [--windows-7]
 
 WINEPREFIX names a Wine folder whose system32 holds the stand-in as uiautomationcore.dll
 (tools/windows/test-windows makes it); UIA_E2E_SPEECH=1 prints each screen's tree, events and
@@ -33,15 +41,19 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
-from walk import HINT, KEY, caption, opens_in_box, read_layouts  # noqa: E402
-from wine_e2e import OnWineDesktop, WineStudent, answer, wine_env  # noqa: E402
+from walk import HINT, KEY, caption, opens_in_box  # noqa: E402
+from wine_e2e import OnWineDesktop, WineStudent, answer, read_wine_layouts, wine_env  # noqa: E402
 
 PROGRAM = ASK_WINDOWS = None
+WINDOWS_7 = False
 # The control types the program's elements have (UIA's ControlTypeIds), with the word NVDA
 # says for each; the check sets role words aside.
 ROLES = {50000: "кнопка", 50004: "редактор", 50006: "рисунок", 50020: "текст", 50025: "",
          50032: "окно"}
 NOTIFICATION = "notification"
+PROPERTY = "property"
+# UIA's property id of a value (UIA_ValueValuePropertyId).
+VALUE_PROPERTY = 30045
 
 
 def nvda_focus_speech(path):
@@ -72,6 +84,22 @@ def nvda_notification_speech(event):
     """A UIA notification's display string, spoken as it comes, whatever has the focus
     (NVDAObjects/UIA, the notification event)."""
     return [event["text"]] if event.get("text") else []
+
+
+def nvda_value_change_speech(event, focused):
+    """A UIA value change, which NVDA turns into its valueChange event and speaks only where
+    the object is the focus object (source/NVDAObjects/__init__.py, event_valueChange; UIA
+    property changes reach it through source/UIAHandler): the new value, or nothing."""
+    element = event.get("element", {})
+    if element.get("focused") is True or (focused is not None and element == focused):
+        return [event["value"]] if event.get("value") else []
+    return []
+
+
+def names_in(tree):
+    """Every element's name in the tree, depth first."""
+    return [tree.get("name") or ""] + [name for child in tree.get("children", [])
+                                       for name in names_in(child)]
 
 
 def in_order(speech, texts):
@@ -183,12 +211,32 @@ class ScreenReaderView(OnWineDesktop, unittest.TestCase):
             wait_for(lambda: student.read_count() == count, what=f"the count after press {press}")
             # Asked once the count is seen, the window answers after all the press raised.
             tree = self.tree(student, 11)
+            if WINDOWS_7:
+                self.windows_7_press(tree, since, press, count)
+                continue
             announced = self.log.events(NOTIFICATION, since)
             self.assertEqual(len(announced), 1, f"press {press}: announcements {announced}")
             self.assertEqual(announced[0]["text"], f"Правильных ответов, {count}")
             spoken = nvda_notification_speech(announced[0])
             self.assertTrue(in_order(spoken, [f"Правильных ответов, {count}"]))
             self.show(11, tree, announced, spoken, f"after press {press}")
+
+    def windows_7_press(self, tree, since, press, count):
+        """What a press gives a screen reader on Windows 7: no notification; one value change
+        of the announcement's element, carrying the announcement; the count among the window's
+        elements; and, by NVDA's rules, nothing spoken, the element not being the focus."""
+        announcement = f"Правильных ответов, {count}"
+        self.assertEqual(self.log.events(NOTIFICATION, since), [], f"press {press}")
+        changes = [event for event in self.log.events(PROPERTY, since)
+                   if event["id"] == VALUE_PROPERTY]
+        self.assertEqual(len(changes), 1, f"press {press}: value changes {changes}")
+        self.assertEqual(changes[0]["value"], announcement)
+        self.assertIn(count, " ".join(names_in(tree)), f"press {press}: the count in {tree}")
+        focused = focus_path(tree)[-1]
+        self.assertEqual(focused["name"], "Результат")
+        spoken = nvda_value_change_speech(changes[0], focused)
+        self.assertEqual(spoken, [], f"press {press}: NVDA would say {spoken} on Windows 7")
+        self.show(11, tree, changes, spoken, f"after press {press}")
 
     def show(self, screen, tree, events, speech, when="entered"):
         if os.environ.get("UIA_E2E_SPEECH"):
@@ -223,6 +271,21 @@ class NvdaRules(unittest.TestCase):
             with self.subTest(path=[element["name"] for element in path]):
                 self.assertEqual(nvda_focus_speech(path), speech)
 
+    def test_value_change_speech(self):
+        count = {"name": "", "type": 50025, "description": None, "help": None, "focused": False}
+        button = {"name": "Результат", "type": 50000, "description": None, "help": None,
+                  "focused": True}
+        cases = [
+            ("not the focus", count, button, []),
+            ("the focus", dict(count, focused=True), None, ["Правильных ответов, 3"]),
+            ("the focused element itself", button, button, ["Правильных ответов, 3"]),
+        ]
+        for what, element, focused, speech in cases:
+            with self.subTest(what):
+                event = {"event": PROPERTY, "element": element, "id": VALUE_PROPERTY,
+                         "value": "Правильных ответов, 3"}
+                self.assertEqual(nvda_value_change_speech(event, focused), speech)
+
     def test_in_order(self):
         speech = ["Form4", "окно", "Вопрос. Вариант 1", "Дальше", "кнопка"]
         self.assertTrue(in_order(speech, ["Form4", "Вопрос.", "Вариант 1", "Дальше"]))
@@ -231,17 +294,19 @@ class NvdaRules(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, ASK_WINDOWS
+    global PROGRAM, ASK_WINDOWS, WINDOWS_7
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--ask-windows", required=True,
                         help="ask_windows.exe, which asks each window for its elements")
     parser.add_argument("--layouts", required=True,
                         help="expected_layouts, built for Windows: the layouts the tests expect")
+    parser.add_argument("--windows-7", action="store_true",
+                        help="the UIA core is Windows 7's, without the notification event")
     args, rest = parser.parse_known_args()
     PROGRAM, ASK_WINDOWS = os.path.abspath(args.program), os.path.abspath(args.ask_windows)
-    read_layouts(["wine", os.path.abspath(args.layouts)],
-                 env=dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml="))
+    WINDOWS_7 = args.windows_7
+    read_wine_layouts(args.layouts)
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 

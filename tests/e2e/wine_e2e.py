@@ -8,11 +8,14 @@ installer is run silently and page by page as an administrator clicks through it
 installed, upgraded and removed silently with msiexec, and the installed program started.
 
     wine_e2e.py --program mechanics-test.exe --version <package version>
-                --installer mechanics-test-<version>-setup.exe --msi mechanics-test-<version>.msi
+                [--installer mechanics-test-<version>-setup.exe --msi mechanics-test-<version>.msi
                 --newer-msi <an MSI of the same program one build above>
                 --newer-installer <an installer of the program one build above, beside the
-                                   program it installs>
+                                   program it installs>]
                 --layouts expected_layouts.exe
+Without the packages, the program's own tests run (the walk, the windows, the input), not the
+packages', unless tests are named. --dpi 144 says that the Wine folder is set to 144 dpi (150 %):
+the windows' sizes and the places clicked are the layouts' at that resolution.
 
 INSTALLER_PAGES=<folder> keeps a screenshot of each page of the installer and the uninstaller
 there (PNG).
@@ -42,6 +45,8 @@ from walk import KEY, LAYOUTS, WALKS, Walking, caption, opens_in_box, read_layou
 from Xlib import X, Xatom  # noqa: E402
 
 PROGRAM = INSTALLER = MSI = NEWER_MSI = NEWER_INSTALLER = VERSION = None
+# The Wine folder's screen resolution (its LogPixels), dots per inch.
+DPI = 96
 PRODUCT = "Тест по механике"
 VENDOR = "Разработчики «Теста по механике»"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -51,10 +56,26 @@ INSTALLED_PROGRAM = r"C:\Program Files\mechanics-test\mechanics-test.exe"
 WINE_LIMITS = ("SetProcessDpiAwarenessContext", "EnableNonClientDpiScaling")
 
 
+def scaled(pixels):
+    """A length of the layouts (pixels at 96 dpi) at the Wine folder's resolution, DPI, as Qt
+    scales a window's sizes to it (rounded, halves up)."""
+    return int(pixels * DPI / 96 + 0.5)
+
+
 def place(screen, control):
     """Where the control lies in the screen's client area, as (x, y, width, height) in pixels:
     Wine offers no accessibility tree to ask."""
-    return tuple(LAYOUTS[screen]["controls"][control]["pixels"])
+    return tuple(scaled(length) for length in LAYOUTS[screen]["controls"][control]["pixels"])
+
+
+def read_wine_layouts(program):
+    """The layouts, from the tests' record of the screens built for Windows. Wine's server,
+    which it starts without a display, ends with it: a 32-bit Wine folder's desktop made then
+    has no display for the windows of a program started next ("CreateWindowEx failed")."""
+    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    read_layouts(["wine", os.path.abspath(program)], env=env)
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "--wait"], env=env, stderr=subprocess.DEVNULL)
 
 
 def wine_env(display_name):
@@ -438,7 +459,8 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
             for screen in range(1, 12):
                 with self.subTest(screen=screen):
                     self.assertEqual(student.client_size(caption(screen)),
-                                     tuple(LAYOUTS[screen]["client"]["pixels"]))
+                                     tuple(scaled(length) for length in
+                                           LAYOUTS[screen]["client"]["pixels"]))
                 if screen < 11:
                     self.answer(student, screen, None)
 
@@ -835,24 +857,37 @@ class InstallerPages(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER, VERSION
+    global PROGRAM, INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER, VERSION, DPI
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--version", required=True)
-    parser.add_argument("--installer", required=True)
-    parser.add_argument("--msi", required=True)
-    parser.add_argument("--newer-msi", required=True)
-    parser.add_argument("--newer-installer", required=True)
+    # The packages, for the tests of the installers (all but WineEndToEnd's).
+    parser.add_argument("--installer")
+    parser.add_argument("--msi")
+    parser.add_argument("--newer-msi")
+    parser.add_argument("--newer-installer")
     parser.add_argument("--layouts", required=True,
                         help="expected_layouts, built for Windows: the layouts the tests expect")
+    parser.add_argument("--dpi", type=int, default=96,
+                        help="the Wine folder's screen resolution (its LogPixels)")
     args, rest = parser.parse_known_args()
-    PROGRAM, INSTALLER = os.path.abspath(args.program), os.path.abspath(args.installer)
-    MSI, NEWER_MSI = os.path.abspath(args.msi), os.path.abspath(args.newer_msi)
-    NEWER_INSTALLER = os.path.abspath(args.newer_installer)
-    VERSION = args.version
-    read_layouts(["wine", os.path.abspath(args.layouts)],
-                 env=dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml="))
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    packages = [args.installer, args.msi, args.newer_msi, args.newer_installer]
+    if any(packages) and not all(packages):
+        parser.error("--installer, --msi, --newer-msi and --newer-installer go together")
+    PROGRAM = os.path.abspath(args.program)
+    if all(packages):
+        INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER = (os.path.abspath(p) for p in packages)
+    VERSION, DPI = args.version, args.dpi
+    read_wine_layouts(args.layouts)
+    if all(packages) or rest:
+        unittest.main(argv=[sys.argv[0], "-v", *rest])
+    # Without the packages, the program's own tests: all but the packages' (the installer's and
+    # the MSI's, named for them, and the installer's pages).
+    suite = unittest.TestSuite(
+        test for test in unittest.defaultTestLoader.loadTestsFromTestCase(WineEndToEnd)
+        if not re.search(r"installer|msi", test.id().rsplit(".", 1)[-1]))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":

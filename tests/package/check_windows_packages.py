@@ -27,6 +27,10 @@ PRODUCT = "Тест по механике"
 VENDOR = "Разработчики «Теста по механике»"
 # The one that every package of the program has had and will have.
 UPGRADE_CODE = "{8E81D904-F3BC-4CAF-8F92-9F88A61660CD}"
+# The Windows a manifest names (supportedOS).
+WINDOWS_7 = "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
+WINDOWS_8 = "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
+WINDOWS_8_1 = "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 
 
@@ -242,6 +246,41 @@ class Packages(unittest.TestCase):
                     self.assertEqual(licence.read(), licence_bytes[name], name)
             self.assertEqual(sorted(os.listdir(root)), ["licences", "mechanics-test.exe"])
 
+class Program(unittest.TestCase):
+    """The program alone, of either kind: the x64 one for Windows 10 and 11, the 32-bit one for
+    Windows 7 SP1 and later. Its manifest names the Windows it was made for and its processor,
+    and its imports are those of the Windows it is made for (tools/windows/check-imports, whose
+    table says which Windows brought each DLL and function)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.version = tree_version()
+        cls.program = os.path.join(BUILD, "mechanics-test.exe")
+        header = subprocess.run(["x86_64-w64-mingw32-objdump", "-f", cls.program], check=True,
+                                capture_output=True, text=True).stdout
+        cls.x86 = "file format pei-i386" in header
+
+    def check_imports(self, windows):
+        return subprocess.run([os.path.join(SOURCE, "tools", "windows", "check-imports"),
+                               "--windows", windows, self.program], capture_output=True,
+                              text=True)
+
+    def test_imports_what_its_windows_has(self):
+        if self.x86:
+            checked = self.check_imports("7")
+            self.assertEqual(checked.returncode, 0, checked.stderr)
+            self.assertNotIn("came after Windows 7", checked.stdout)
+            return
+        checked = self.check_imports("10.1809")
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        # Qt 6's program cannot start on Windows 7, and the check says why.
+        refused = self.check_imports("7")
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        for reason in ("api-ms-win-core-synch-l1-2-0.dll, which came with Windows 8",
+                       "shcore.dll, which came with Windows 8.1",
+                       "GetDpiForWindow, which came with Windows 10 1607"):
+            self.assertIn(reason, refused.stderr)
+
     def test_program_manifest(self):
         manifest = ElementTree.fromstring(resource(self.program, 24))
         ns = {"v1": "urn:schemas-microsoft-com:asm.v1",
@@ -253,10 +292,11 @@ class Packages(unittest.TestCase):
         self.assertEqual(manifest.tag, "{urn:schemas-microsoft-com:asm.v1}assembly")
         identity = manifest.find("v1:assemblyIdentity", ns)
         self.assertEqual(identity.get("version"), four_numbers(self.version))
-        self.assertEqual(identity.get("processorArchitecture"), "amd64")
+        self.assertEqual(identity.get("processorArchitecture"), "x86" if self.x86 else "amd64")
         supported = [os.get("Id").lower() for os in
                      manifest.findall("c:compatibility/c:application/c:supportedOS", ns)]
-        self.assertIn(WINDOWS_10_AND_11, supported)
+        self.assertEqual(supported, [WINDOWS_7, WINDOWS_8, WINDOWS_8_1, WINDOWS_10_AND_11]
+                         if self.x86 else [WINDOWS_10_AND_11])
         settings = manifest.find("v3:application/v3:windowsSettings", ns)
         awareness = [part.strip() for part in
                      settings.find("ws2016:dpiAwareness", ns).text.split(",")]

@@ -10,7 +10,9 @@
 //   {"event": "property", ...}            each UiaRaiseAutomationPropertyChangedEvent
 // where an element is {"name", "type" (its control type id), "description" (FullDescription),
 // "help", "focused", "children"}. The elements are walked in the program's own GUI thread,
-// where Qt hands them over: no COM call crosses a thread or a process.
+// where Qt hands them over: no COM call crosses a thread or a process. Built with
+// MECHANICS_UIA_WINDOWS_7 it is Windows 7's core, which has no UiaRaiseNotificationEvent (it came
+// with Windows 10 1709): the program finds no such function to call.
 // windows.h first: the others need what it declares.
 #include <windows.h>
 
@@ -220,6 +222,7 @@ __declspec(dllexport) HRESULT WINAPI
     return S_OK;
 }
 
+#ifndef MECHANICS_UIA_WINDOWS_7
 __declspec(dllexport) HRESULT WINAPI
     UiaRaiseNotificationEvent(IRawElementProviderSimple* element, int kind, int processing,
                               BSTR displayString, BSTR activityId) {
@@ -228,4 +231,5 @@ __declspec(dllexport) HRESULT WINAPI
            BstrJson(displayString) + ", \"activity\": " + BstrJson(activityId) + "}");
     return S_OK;
 }
+#endif
 }
