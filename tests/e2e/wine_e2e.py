@@ -278,8 +278,9 @@ def uninstall_entries(env):
     which writes UTF-16, as `reg query` cannot write Russian to a pipe."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "uninstall.reg")
-        subprocess.run(["wine", "reg", "export", UNINSTALL, path, "/y"], env=env, check=True,
-                       capture_output=True, timeout=PATIENCE)
+        # The 64-bit view, where the 64-bit program's entries are, whichever reg runs.
+        subprocess.run(["wine", "reg", "export", UNINSTALL, path, "/y", "/reg:64"], env=env,
+                       check=True, capture_output=True, timeout=PATIENCE)
         with open(path, encoding="utf-16") as exported:
             lines = exported.read().splitlines()
     entries, key = {}, None
