@@ -149,7 +149,11 @@ windows-bench: setup-windows-tests
 	@cmake --build $(WINDOWS_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
 
 # The installer (NSIS), the Windows Installer package (MSI) and the zip of the program alone, in
-# $(WINDOWS_BUILD), each named with the package version.
+# $(WINDOWS_BUILD), each named with the package version. Signed where SIGNING_CERT names a
+# certificate (a PKCS#12 file), SIGNING_PASSWORD_FILE a file of its password, and, if given,
+# SIGNING_TIMESTAMP an RFC 3161 timestamp server: the program, the installer, the uninstaller it
+# writes and the MSI (tools/windows/sign); unsigned without SIGNING_CERT.
+export SIGNING_CERT SIGNING_PASSWORD_FILE SIGNING_TIMESTAMP
 package-windows: windows
 	@cmake --build $(WINDOWS_BUILD) --target windows_installer windows_msi windows_zip
 	@version=$$(cmake -DSOURCE_DIR=. -P packaging/version.cmake) && \
@@ -165,10 +169,13 @@ windows-tests: qt-windows setup-windows-tests
 
 # Everything under Wine on a private X server: the unit and screen tests, the student's walk
 # against the .exe, the packages' versions and the program's manifest, and the installer and
-# the MSI installed, upgraded and removed silently.
+# the MSI installed, upgraded and removed silently; then the packages built again, signed with
+# a certificate made for the test, into $(WINDOWS_BUILD)-signed, their signatures checked and
+# the signed installers installed, run and removed (tools/windows/test-signed).
 test-windows: package-windows windows-tests
 	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
+	tools/windows/test-signed $(WINDOWS_TESTS) $(WINDOWS_BUILD)-signed $(JOBS)
 
 # arm64 (Raspberry Pi OS and Debian on 64-bit ARM), cross-built here against Debian's own arm64
 # Qt, installed beside the build machine's through multiarch (tools/setup-arm64), and run under
@@ -212,5 +219,5 @@ arm64-bench: setup-test
 	@cmake --build $(ARM64_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_TESTS) \
-	  $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)
+	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_BUILD)-signed \
+	  $(WINDOWS_TESTS) $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)
