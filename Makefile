@@ -16,7 +16,7 @@ SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o 
 .PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
         pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows \
         windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 package-arm64 \
-        test-arm64 arm64-bench
+        test-arm64 arm64-bench package-offline package-offline-arm64
 
 all: build
 
@@ -104,6 +104,14 @@ bench: setup-test
 # An installable Debian package in $(BUILD), its dependencies found by dpkg-shlibdeps.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The offline bundle beside the package: $(BUILD)/offline/, a folder that a fresh Debian 12
+# computer installs the program from with no network (its install.sh), and one archive of it,
+# $(BUILD)/mechanics-test_<version>_<arch>_offline.tar (tools/offline/make-bundle).
+PACKAGE_VERSION = $(shell cmake -DSOURCE_DIR=. -P packaging/version.cmake)
+package-offline: package
+	@/usr/bin/python3 tools/offline/make-bundle --out $(BUILD)/offline \
+	  --deb $(BUILD)/mechanics-test_$(PACKAGE_VERSION)_$$(dpkg --print-architecture).deb
 
 # The question pictures are committed; this writes them anew from their items.
 pictures:
@@ -194,6 +202,11 @@ arm64: setup-arm64
 # the arm64 libraries' own records.
 package-arm64: arm64
 	cd $(ARM64_BUILD) && cpack -G DEB
+
+# The offline bundle for arm64 computers, as package-offline: $(ARM64_BUILD)/offline/ and its archive.
+package-offline-arm64: package-arm64
+	@/usr/bin/python3 tools/offline/make-bundle --out $(ARM64_BUILD)/offline \
+	  --deb $(ARM64_BUILD)/mechanics-test_$(PACKAGE_VERSION)_arm64.deb
 
 # The unit and screen tests under qemu-user, a walk of the emulated program on a private X
 # server, the package's contents and dependencies, and the benchmark's emulated start-up once.

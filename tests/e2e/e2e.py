@@ -5,7 +5,8 @@
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
         --layouts build/tests/support/expected_layouts
         [--desktop x11|openbox|wayland] [--load SECONDS]
-        [--screenshots-tool build/tools/screenshots] [--emulator COMMAND] [TEST ...]
+        [--screenshots-tool build/tools/screenshots] [--emulator COMMAND] [--root FOLDER]
+        [TEST ...]
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
         --layouts build/tests/support/expected_layouts --desktop wayland
         --screenshot docs/screenshots/form1-wayland.png
@@ -42,6 +43,9 @@ DESKTOP = "x11"
 LOAD = None
 SCREENSHOTS_TOOL = None
 EMULATOR = []
+# What the program is started through: its emulator, or the system it is installed in.
+LAUNCHER = []
+ROOT = None
 PICTURES = pictures.ASSETS
 
 
@@ -100,13 +104,32 @@ class EndToEnd(Walking, unittest.TestCase):
     @contextlib.contextmanager
     def start(self, **kwargs):
         """The program started afresh for one student, and gone when the block ends."""
-        student = Student(self.desktop, kwargs.pop("program", PROGRAM), emulator=EMULATOR,
+        student = Student(self.desktop, kwargs.pop("program", PROGRAM), emulator=LAUNCHER,
                           **kwargs)
         try:
+            if ROOT:
+                self.runs_inside(student)
             self.shows(student, 1)
             yield student
         finally:
             student.stop()
+
+    def runs_inside(self, student):
+        """The program that runs is the one installed in the other system, and has no network:
+        its network namespace has the loopback device alone."""
+        installed = os.path.realpath(os.path.join(ROOT, PROGRAM.lstrip("/")))
+
+        def started():
+            try:
+                return os.readlink(f"/proc/{student.pid}/exe") == installed
+            except OSError:
+                return False
+        # The commands before it exec one another until the program's own file runs.
+        wait_for(started, what=f"{installed} to run")
+        self.assertEqual(os.path.realpath(f"/proc/{student.pid}/root"), os.path.realpath(ROOT))
+        with open(f"/proc/{student.pid}/net/dev") as devices:
+            names = [line.split(":")[0].strip() for line in devices.readlines()[2:]]
+        self.assertEqual(names, ["lo"])
 
     def shows(self, student, screen):
         """Waits for that screen alone on the desktop, with the keyboard, and sees the focus on
@@ -412,6 +435,19 @@ def take_screenshot(path):
 # its own, and kills the group when the bus runner above it ends; the load ends with it.
 
 
+def inside(root):
+    """The command that starts a program installed in another Debian system, in the folder
+    `root`, as that system's own (chroot), with no network (a network namespace of its own
+    that has only a loopback device, down); each command in the chain execs the next, so the
+    process is the program's. The system sees this one's temporary folder, where the X
+    server's, the session bus's and the accessibility bus's sockets are and where the tests
+    make the program's runtime folder, and its devices and processes; those mounts are the
+    command's own (a mount namespace of its own) and end with it."""
+    mount = ('mkdir -p "$0$1" && mount --rbind "$1" "$0$1" && mount --rbind /dev "$0/dev" && '
+             'mount -t proc proc "$0/proc" && shift && exec chroot "$0" "$@"')
+    return ["unshare", "--net", "--mount", "--", "sh", "-c", mount, root, tempfile.gettempdir()]
+
+
 def hold_own_processes():
     """In the process that runs the tests: what it starts is in its process group, killed whole
     when the bus runner ends under it (the signal hop 2 asks for)."""
@@ -484,11 +520,17 @@ if __name__ == "__main__":
     parser.add_argument("--emulator", metavar="COMMAND",
                         help="runs the program and the layouts' program, built for another "
                              "processor (tools/arm64/qemu-run)")
+    parser.add_argument("--root", metavar="FOLDER",
+                        help="runs the program (--program: its path there) inside the Debian "
+                             "system in that folder, with no network")
     parser.add_argument("--pictures", default=pictures.ASSETS,
                         help="the folder of the question pictures, whose spoken texts the "
                              "accessibility tree must give")
     options, rest = parser.parse_known_args()
-    options.program = os.path.abspath(options.program)
+    if options.root and desktops.needs_own_user(options.desktop):
+        parser.error("--root: the program is started as root, on an X desktop")
+    if not options.root:
+        options.program = os.path.abspath(options.program)
     if options.screenshot:
         options.screenshot = os.path.abspath(options.screenshot)
     if options.screenshots_tool:
@@ -506,6 +548,8 @@ if __name__ == "__main__":
     SCREENSHOTS_TOOL = options.screenshots_tool
     PICTURES = options.pictures
     EMULATOR = [options.emulator] if options.emulator else []
+    ROOT = os.path.abspath(options.root) if options.root else None
+    LAUNCHER = inside(ROOT) if ROOT else EMULATOR
     read_layouts([*EMULATOR, options.layouts])
     if options.screenshot:
         take_screenshot(options.screenshot)
