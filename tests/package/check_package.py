@@ -38,6 +38,13 @@ MANUAL_PAGES = {
 }
 
 
+# One line of `apt-get -s install` a package to be installed: "Inst name[:arch] [installed
+# version] (version origin [arch])": the name, the installed version, there when another is
+# installed, and the architecture. After it may come the packages the step leaves broken for a
+# moment ("[]" or "[name ]").
+INSTALLED = re.compile(r"^Inst ([^:\s]+)\S* (?:\[(\S+)\] )?\([^()]* \[(\S+)\]\)", re.M)
+
+
 def run(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
@@ -154,21 +161,51 @@ class Package(unittest.TestCase):
     def test_installs_with_its_architectures_libraries(self):
         # Built for the architecture asked, its libraries found by dpkg-shlibdeps, and
         # installable there: apt resolves every dependency against that architecture's
-        # packages (a simulation, nothing installed).
+        # packages (a simulation, nothing installed), on this machine's packages with no
+        # version of the program installed, with an older one and with a newer one (an
+        # administrator's earlier package, a developer's later build), whatever this machine
+        # itself has installed.
         self.assertEqual(run("dpkg-deb", "-f", self.deb, "Architecture").strip(), ARGS.architecture)
         depends = run("dpkg-deb", "-f", self.deb, "Depends")
         for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libfontconfig1"):
             with self.subTest(library=library):
                 self.assertRegex(depends, rf"(^|, ){library} \(>= [^)]+\)")
-        simulated = subprocess.run(["apt-get", "-s", "-q", "install", os.path.abspath(self.deb)],
-                                   capture_output=True, text=True)
+        version = run("dpkg-deb", "-f", self.deb, "Version").strip()
+        for installed, relation in [(None, None), (f"{version}~older", "lt"),
+                                    (f"{version}+newer", "gt")]:
+            with self.subTest(installed=installed):
+                if installed:
+                    self.assertEqual(subprocess.run(["dpkg", "--compare-versions", installed,
+                                                     relation, version]).returncode, 0)
+                simulated = self.simulate_install(installed)
+                print(f"apt-get -s install, {installed or 'no version'} installed:\n"
+                      f"{simulated}", file=sys.stderr)
+                found = dict((name, (old, arch)) for name, old, arch in INSTALLED.findall(simulated))
+                self.assertEqual(found.get("mechanics-test"), (installed or "", ARGS.architecture),
+                                 simulated)
+                self.assertEqual({arch for _, arch in found.values()} -
+                                 {ARGS.architecture, "all"}, set())
+
+    def simulate_install(self, installed):
+        """apt-get -s install of the package on this machine's packages, with `installed` the
+        version of the program dpkg has (None: none), in a copy of dpkg's status."""
+        with open("/var/lib/dpkg/status", encoding="utf-8") as f:
+            stanzas = [s for s in f.read().split("\n\n")
+                       if s.strip() and not re.match(r"Package: mechanics-test\n", s)]
+        if installed:
+            control = run("dpkg-deb", "-f", self.deb).rstrip("\n")
+            control = re.sub(r"(?m)^Version: .*$", f"Version: {installed}", control)
+            stanzas.append(control.replace("\n", "\nStatus: install ok installed\n", 1))
+        with tempfile.TemporaryDirectory() as folder:
+            status = os.path.join(folder, "status")
+            with open(status, "w", encoding="utf-8") as f:
+                f.write("\n\n".join(s.strip("\n") for s in stanzas) + "\n")
+            simulated = subprocess.run(
+                ["apt-get", "-s", "-q", "-o", f"Dir::State::status={status}",
+                 "-o", f"Dir::State::extended_states={folder}/extended_states",
+                 "install", os.path.abspath(self.deb)], capture_output=True, text=True)
         self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
-        print(f"apt-get -s install:\n{simulated.stdout}", file=sys.stderr)
-        # "Inst name[:arch] (version origin [arch])", one line a package to be installed.
-        installed = dict(re.findall(r"^Inst ([^:\s]+)\S* \(.* \[(\S+)\]\)$", simulated.stdout,
-                                    re.M))
-        self.assertEqual(installed.get("mechanics-test"), ARGS.architecture, simulated.stdout)
-        self.assertEqual(set(installed.values()) - {ARGS.architecture, "all"}, set())
+        return simulated.stdout
 
     def test_description_in_english_and_russian(self):
         description = run("dpkg-deb", "-f", self.deb, "Description")
