@@ -193,9 +193,11 @@ class Package(unittest.TestCase):
             stanzas = [s for s in f.read().split("\n\n")
                        if s.strip() and not re.match(r"Package: mechanics-test\n", s)]
         if installed:
-            control = run("dpkg-deb", "-f", self.deb).rstrip("\n")
-            control = re.sub(r"(?m)^Version: .*$", f"Version: {installed}", control)
-            stanzas.append(control.replace("\n", "\nStatus: install ok installed\n", 1))
+            # That version as dpkg records it, with no dependencies of its own to leave
+            # unsatisfied on this machine.
+            fields = run("dpkg-deb", "-f", self.deb, "Maintainer", "Architecture").strip()
+            stanzas.append(f"Package: mechanics-test\nStatus: install ok installed\n{fields}\n"
+                           f"Version: {installed}\nDescription: the program at another version")
         with tempfile.TemporaryDirectory() as folder:
             status = os.path.join(folder, "status")
             with open(status, "w", encoding="utf-8") as f:
