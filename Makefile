@@ -29,12 +29,12 @@ setup-test:
 # What each target installs, as it installs it.
 print-packages:
 	@show() { echo "make $$1: $$2 $$3"; $$2 --print $$3 | fmt -w 96 | sed 's/^/    /'; }; \
-	show "run, package" tools/setup-debian build; \
+	show "run, package, package-offline" tools/setup-debian build; \
 	show "test, test-asan, bench, fuzz, format-check, pictures, screenshots" tools/setup-debian \
 	  "build test"; \
 	show "windows, package-windows" tools/setup-windows windows; \
 	show "windows-tests, test-windows" tools/setup-windows "windows test-windows"; \
-	show "arm64, package-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
+	show "arm64, package-arm64, package-offline-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
 	  tools/setup-arm64
 
 configure: setup

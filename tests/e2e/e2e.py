@@ -121,9 +121,16 @@ class EndToEnd(Walking, unittest.TestCase):
 
         def started():
             try:
-                return os.readlink(f"/proc/{student.pid}/exe") == installed
+                running = os.readlink(f"/proc/{student.pid}/exe")
+                with open(f"/proc/{student.pid}/cmdline", "rb") as f:
+                    arguments = f.read().split(b"\0")
             except OSError:
                 return False
+            # A program for another processor that the kernel hands to qemu-user
+            # (binfmt_misc): the emulator runs, the program's path its first argument.
+            emulated = os.path.basename(running).startswith("qemu-") and \
+                arguments[1:2] == [PROGRAM.encode()]
+            return running == installed or emulated
         # The commands before it exec one another until the program's own file runs.
         wait_for(started, what=f"{installed} to run")
         self.assertEqual(os.path.realpath(f"/proc/{student.pid}/root"), os.path.realpath(ROOT))
@@ -439,13 +446,18 @@ def inside(root):
     """The command that starts a program installed in another Debian system, in the folder
     `root`, as that system's own (chroot), with no network (a network namespace of its own
     that has only a loopback device, down); each command in the chain execs the next, so the
-    process is the program's. The system sees this one's temporary folder, where the X
+    process is the program's. The system sees this one's temporary folders, where the X
     server's, the session bus's and the accessibility bus's sockets are and where the tests
     make the program's runtime folder, and its devices and processes; those mounts are the
     command's own (a mount namespace of its own) and end with it."""
-    mount = ('mkdir -p "$0$1" && mount --rbind "$1" "$0$1" && mount --rbind /dev "$0/dev" && '
-             'mount -t proc proc "$0/proc" && shift && exec chroot "$0" "$@"')
-    return ["unshare", "--net", "--mount", "--", "sh", "-c", mount, root, tempfile.gettempdir()]
+    shared = ["/tmp"]  # the X server's socket is there whatever TMPDIR says
+    if not (tempfile.gettempdir() + "/").startswith("/tmp/"):
+        shared.append(tempfile.gettempdir())
+    mount = ('root=$0 folders=$1; shift; for folder in $folders; do '
+             'mkdir -p "$root$folder" && mount --rbind "$folder" "$root$folder" || exit; done; '
+             'mount --rbind /dev "$root/dev" && mount -t proc proc "$root/proc" && '
+             'exec chroot "$root" "$@"')
+    return ["unshare", "--net", "--mount", "--", "sh", "-c", mount, root, " ".join(shared)]
 
 
 def hold_own_processes():

@@ -149,6 +149,15 @@ def sha256(path):
         return hashlib.file_digest(f, "sha256").hexdigest()
 
 
+def emulated(architecture):
+    """Whether the kernel runs that processor's programs by themselves, through qemu-user."""
+    try:
+        with open(f"/proc/sys/fs/binfmt_misc/{EMULATED[architecture]}") as handler:
+            return handler.readline().strip() == "enabled"
+    except (KeyError, OSError):
+        return False
+
+
 def mounts_under(folder):
     with open("/proc/self/mountinfo") as f:
         return [line.split()[4] for line in f
@@ -162,10 +171,7 @@ class Offline(unittest.TestCase):
         cls.bundle = os.path.abspath(ARGS.bundle)
         cls.packages = sorted(glob.glob(os.path.join(cls.bundle, "*.deb")))
         host = run(["dpkg", "--print-architecture"]).strip()
-        handler = EMULATED.get(cls.architecture)
-        cls.runs_here = cls.architecture == host or (
-            handler and os.path.exists(f"/proc/sys/fs/binfmt_misc/{handler}") and
-            open(f"/proc/sys/fs/binfmt_misc/{handler}").readline().strip() == "enabled")
+        cls.runs_here = cls.architecture == host or emulated(cls.architecture)
         cls.root = None
         if cls.runs_here:
             cls.install()
