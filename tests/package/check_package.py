@@ -180,7 +180,7 @@ class Package(unittest.TestCase):
                 simulated = self.simulate_install(installed)
                 print(f"apt-get -s install, {installed or 'no version'} installed:\n"
                       f"{simulated}", file=sys.stderr)
-                found = dict((name, (old, arch)) for name, old, arch in INSTALLED.findall(simulated))
+                found = {name: (old, arch) for name, old, arch in INSTALLED.findall(simulated)}
                 self.assertEqual(found.get("mechanics-test"), (installed or "", ARGS.architecture),
                                  simulated)
                 self.assertEqual({arch for _, arch in found.values()} -
