@@ -272,7 +272,7 @@ class Offline(unittest.TestCase):
 
     def test_index_and_checksums_name_every_package_once(self):
         """The folder's repository index and its checksum list each name every package in it
-        once, with the file's own checksum, and nothing else."""
+        once, with the file's own checksum, and nothing else; its archive holds its files."""
         files = {os.path.basename(p): sha256(p) for p in self.packages}
         with open(os.path.join(self.bundle, "Packages")) as f:
             stanzas = [s for s in f.read().split("\n\n") if s.strip()]
@@ -283,6 +283,12 @@ class Offline(unittest.TestCase):
             listed = [tuple(reversed(line.split())) for line in f if line.strip()]
         self.assertEqual(sorted(listed), sorted(
             list(files.items()) + [("Packages", sha256(os.path.join(self.bundle, "Packages")))]))
+        # The one archive beside it holds the same files, in a folder named by what it holds.
+        top = f"mechanics-test_{self.version}_{self.architecture}_offline"
+        archive = os.path.join(os.path.dirname(self.bundle), f"{top}.tar")
+        held = run(["tar", "-tf", archive]).split()
+        self.assertEqual(sorted(held), sorted([f"{top}/"] + [f"{top}/{name}" for name in
+                                                             os.listdir(self.bundle)]))
 
     def test_bundle_holds_what_a_minimal_system_lacks(self):
         """Without installing: apt, on a minimal system's packages as debootstrap fetches them
