@@ -41,7 +41,11 @@ offline_apt install -y mechanics-test
 installed=$(dpkg-query -W -f='${db:Status-Abbrev}${Version}' mechanics-test 2>/dev/null || true)
 if [ "$installed" != "ii @VERSION@" ]; then
   # apt never downgrades: a newer version already installed stays.
-  say "mechanics-test @VERSION@ не установлен (dpkg: ${installed:-нет пакета})"
+  if [ "${installed%% *}" = ii ] && dpkg --compare-versions "${installed#ii }" gt @VERSION@; then
+    say "уже установлена более новая версия ${installed#ii }; версия @VERSION@ не установлена"
+  else
+    say "mechanics-test @VERSION@ не установлен (dpkg: ${installed:-нет пакета})"
+  fi
   exit 1
 fi
 say "установлено: mechanics-test @VERSION@; запуск — «Тест по механике» в меню или mechanics-test"
