@@ -344,6 +344,20 @@ class EndToEnd(Walking, unittest.TestCase):
                     self.assertEqual(student.wait_exit(PATIENCE), 0, student.errors())
                     self.assertEqual(student.errors(), "")
 
+    def test_display_gone_ends_the_program_without_a_signal(self):
+        """When the X server drops the program's connection (the server killed, a logout,
+        `xdotool windowkill`), the toolkit ends the program, with exit status 1, as it ends a
+        bare Qt program: no crash, no core dump, no crash report at the next login."""
+        if DESKTOP == "wayland":
+            self.skipTest("an X server's client killed")
+        for last in (1, 11):
+            with self.subTest(screen=last):
+                with self.start() as student:
+                    for screen in range(1, last):
+                        self.answer(student, screen, None)
+                    self.desktop.kill_client(student.window(caption(last)))
+                    self.assertEqual(student.wait_exit(PATIENCE), 1, student.errors())
+
     def test_no_files_written_and_no_network(self):
         with tempfile.TemporaryDirectory() as folder:
             log = os.path.join(folder, "strace")

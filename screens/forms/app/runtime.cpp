@@ -63,9 +63,13 @@ void Prepare(const Program& program) {
     Runtime::Instance().Prepare(program);
 }
 
+// Never destroyed: the windows and what draws them go with the application (DestroyAllWindows,
+// as the application ends), not with a static. The toolkit may end the program from inside its
+// event loop with exit(), when its display goes away; a static's destructor would then destroy
+// live widgets in the exit handlers, after the toolkit's own state is gone.
 Runtime& Runtime::Instance() {
-    static Runtime runtime;
-    return runtime;
+    static Runtime* const runtime = new Runtime;
+    return *runtime;
 }
 
 void Runtime::Remember(const Program& program) {
@@ -101,6 +105,9 @@ void Runtime::Prepare(const Program& program) {
     InstallInputRules();
     InstallPictureAccessibility();
     InstallAnnouncedLabelAccessibility();
+    // Called first thing by the application's destructor, while the toolkit can still destroy
+    // widgets: a test program's windows end with its application.
+    qAddPostRoutine([] { Instance().DestroyAllWindows(); });
     prepared_ = true;
 }
 
