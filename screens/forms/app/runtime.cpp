@@ -38,6 +38,19 @@ QString FindToolkitTranslation(const Program& program) {
     return FromUtf8(file);
 }
 
+// Every picture the screens show, read as the runtime is prepared (microseconds): a damaged one
+// ends the program before its first screen opens, not when the student reaches its question with
+// the answers before it given.
+void CheckPictures(const Program& program) {
+    for (const Screen* screen : program.screens) {
+        for (const ControlDescription& control : screen->Description().controls) {
+            if (control.kind == ControlKind::PictureFrame && !control.picture.empty()) {
+                LoadBuiltInPicture(control.picture);
+            }
+        }
+    }
+}
+
 // Screen readers read the names of the controls' actions, which are the toolkit's texts.
 void UseTranslationForScreenReaders(bool active) {
     if (!active) {
@@ -86,6 +99,7 @@ void Runtime::Prepare(const Program& program) {
         throw RuntimeError({.english = "the runtime was prepared before the toolkit was started",
                             .russian = "среда выполнения подготовлена раньше, чем запущен Qt"});
     }
+    CheckPictures(program);
     UseRuntimeStyle();
     faces_.Load(program);
     // Every window sets its own font. The application's is the start-up screen's, so that the
