@@ -213,7 +213,8 @@ class EndToEnd(Walking, unittest.TestCase):
                 self.answer(student, screen, None)
             window = caption(11)
             student.control(window, "push button", "Результат")
-            self.assertIn("Тест окончен", student.description(window))
+            self.assertEqual(student.description(window), "Тест окончен. Нажмите кнопку "
+                             "Результат, чтобы узнать число правильных ответов.")
 
     def test_typing_on_form4_goes_nowhere_without_tab(self):
         with self.start() as student:
