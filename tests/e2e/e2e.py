@@ -45,6 +45,24 @@ EMULATOR = []
 PICTURES = pictures.ASSETS
 
 
+def with_damaged_picture(program, folder):
+    """A copy of the program with one byte of question 5's picture changed, its header's
+    checksum, as a copy damaged on its way to a school's computer could have it. The pictures
+    lie in the program's file as they are in assets/."""
+    with open(os.path.join(PICTURES, "question5.wmf"), "rb") as f:
+        picture = f.read()
+    with open(program, "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(picture)
+    assert at >= 0 and data.find(picture, at + 1) < 0, "question 5's picture not found once"
+    data[at + 20] ^= 0x01
+    damaged = os.path.join(folder, os.path.basename(program))
+    with open(damaged, "wb") as f:
+        f.write(data)
+    os.chmod(damaged, 0o755)
+    return damaged
+
+
 def first_control(screen):
     """The control that has the keyboard when the screen opens, as (role, name): the box, named
     by its prompt, or the button."""
@@ -344,6 +362,35 @@ class EndToEnd(Walking, unittest.TestCase):
                     student.close_window(caption(last))
                     self.assertEqual(student.wait_exit(PATIENCE), 0, student.errors())
                     self.assertEqual(student.errors(), "")
+
+    def test_error_box_is_russian_on_any_machine(self):
+        """A program that cannot go on says why in a box of its own before its first screen
+        opens, in Russian as its screens are, on a machine set to English; its line on standard
+        error is in the machine's language. Closing the box ends the program, exit status 1."""
+        box = "Ошибка"
+        with tempfile.TemporaryDirectory() as folder:
+            student = Student(self.desktop, with_damaged_picture(PROGRAM, folder),
+                              emulator=EMULATOR,
+                              extra_env={"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"})
+            try:
+                wait_for(lambda: student.mapped_windows() == [box], what="the error box alone")
+
+                def text():
+                    window = next((w for w in student.application()
+                                   if w is not None and w.name == box), None)
+                    return window and [child.name for child in window
+                                       if child is not None and child.name and
+                                       child.getRoleName() == "label"]
+                self.assertEqual(wait_for(text, what="the error box's text"),
+                                 ["Программа остановлена из-за ошибки:\nрисунок "
+                                  ":/pictures/question5.wmf повреждён (заголовок, байт 20)"])
+                student.close_window(box)
+                self.assertEqual(student.wait_exit(PATIENCE), 1)
+                self.assertEqual(student.errors(),
+                                 "mechanics-test: picture :/pictures/question5.wmf: offset 20: "
+                                 "the checksum does not match the header\n")
+            finally:
+                student.stop()
 
     def test_display_gone_ends_the_program_without_a_signal(self):
         """When the X server drops the program's connection (the server killed, a logout,
