@@ -43,6 +43,7 @@ LOAD = None
 SCREENSHOTS_TOOL = None
 EMULATOR = []
 PICTURES = pictures.ASSETS
+DESKTOP_ENTRY = os.path.join(HERE, "..", "..", "packaging", "mechanics-test.desktop")
 
 
 def with_damaged_picture(program, folder):
@@ -344,10 +345,13 @@ class EndToEnd(Walking, unittest.TestCase):
             dense.stop()
 
     def test_desktop_knows_the_program_by_its_desktop_file(self):
-        """Docks and task bars match windows to the menu entry by name: the program gives its
-        own, whatever its file is called."""
-        expected = {"wayland": ("mechanics-test",)}.get(DESKTOP,
-                                                        ("mechanics-test", "mechanics-test"))
+        """Docks and task bars match windows to the menu entry by name, whatever the program's
+        file is called: on X11 the window's class to the entry's StartupWMClass, on Wayland its
+        application id to the entry's own name."""
+        with open(DESKTOP_ENTRY, encoding="utf-8") as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+        name = os.path.basename(DESKTOP_ENTRY).removesuffix(".desktop")
+        expected = (name,) if DESKTOP == "wayland" else (name, wm_class)
         with tempfile.TemporaryDirectory() as folder:
             renamed = shutil.copy2(PROGRAM, os.path.join(folder, "renamed-copy"))
             with self.start(program=renamed) as student:
@@ -493,7 +497,8 @@ def run_as_nobody(options, rest, user="nobody", group="nogroup"):
         shutil.copytree(options.pictures, staged_pictures)
         arguments = [os.path.join(scripts, "e2e.py"), "--desktop", options.desktop,
                      "--program", shutil.copy2(options.program, stage),
-                     "--pictures", staged_pictures]
+                     "--pictures", staged_pictures,
+                     "--desktop-entry", shutil.copy2(options.desktop_entry, stage)]
         if options.load:
             arguments += ["--load", str(options.load)]
         if options.screenshots_tool:
@@ -549,6 +554,8 @@ if __name__ == "__main__":
     parser.add_argument("--pictures", default=pictures.ASSETS,
                         help="the folder of the question pictures, whose spoken texts the "
                              "accessibility tree must give")
+    parser.add_argument("--desktop-entry", default=DESKTOP_ENTRY,
+                        help="the program's desktop file, by which docks know its windows")
     options, rest = parser.parse_known_args()
     options.program = os.path.abspath(options.program)
     if options.screenshot:
@@ -557,6 +564,7 @@ if __name__ == "__main__":
         options.screenshots_tool = os.path.abspath(options.screenshots_tool)
     options.layouts = os.path.abspath(options.layouts)
     options.pictures = os.path.abspath(options.pictures)
+    options.desktop_entry = os.path.abspath(options.desktop_entry)
     if desktops.needs_own_user(options.desktop):
         sys.exit(run_as_nobody(options, rest))  # hop 1
     if not os.environ.get("E2E_OWN_SESSION"):
@@ -567,6 +575,7 @@ if __name__ == "__main__":
     LOAD = options.load
     SCREENSHOTS_TOOL = options.screenshots_tool
     PICTURES = options.pictures
+    DESKTOP_ENTRY = options.desktop_entry
     EMULATOR = [options.emulator] if options.emulator else []
     read_layouts([*EMULATOR, options.layouts])
     if options.screenshot:
