@@ -5,8 +5,9 @@
 program, its menu entry and icon, its manual page in English and in Russian, copyright file and
 changelog, and nothing else; each page reads without a warning from `man`; each of them that carries a version carries the tree's; and the copyright file names every
 part of others built into the program with its licence's text as Debian's package of it has it.
-It is built for the architecture given (arm64 for a cross build), dpkg-shlibdeps found the
-libraries it links, and apt would install it there with that architecture's packages.
+Its dependencies bring the display plugins Qt loads. It is built for the architecture given
+(arm64 for a cross build), dpkg-shlibdeps found the libraries it links, and apt would install it
+there with that architecture's packages.
 """
 
 import argparse
@@ -81,9 +82,16 @@ class Package(unittest.TestCase):
         self.assertTrue(os.path.exists(self.deb), f"{self.deb} is missing: run `make package`")
 
     def test_package_is_fresh(self):
-        # Built after the program it holds, so that what is checked is what was just built.
-        self.assertGreaterEqual(os.path.getmtime(self.deb), os.path.getmtime(ARGS.program),
-                                f"{self.deb} is older than the program: run `make package`")
+        # Built after the program it holds and what it is packaged from, so that what is
+        # checked is what was just built.
+        folder = os.path.join(ARGS.source, "packaging")
+        sources = [ARGS.program, os.path.join(ARGS.source, "CMakeLists.txt")] + [
+            os.path.join(folder, name) for name in os.listdir(folder)
+            if os.path.isfile(os.path.join(folder, name))]
+        for source in sources:
+            with self.subTest(source=source):
+                self.assertGreaterEqual(os.path.getmtime(self.deb), os.path.getmtime(source),
+                                        f"{self.deb} is older than {source}: run `make package`")
 
     def test_lintian_reports_no_error_and_no_warning(self):
         result = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],
@@ -169,6 +177,17 @@ class Package(unittest.TestCase):
                                     re.M))
         self.assertEqual(installed.get("mechanics-test"), ARGS.architecture, simulated.stdout)
         self.assertEqual(set(installed.values()) - {ARGS.architecture, "all"}, set())
+
+    def test_brings_the_display_plugins(self):
+        # Qt loads its display plugins at run time, so no library dependency brings them: the
+        # packages that hold the X11 and the Wayland ones must be named. Without the Wayland one
+        # a Wayland desktop that has no X server beside it cannot show the program.
+        depends = {re.split(r"[\s(]", item.strip())[0]
+                   for item in run("dpkg-deb", "-f", self.deb, "Depends").split(",")}
+        for plugin in ("libqxcb.so", "libqwayland-generic.so", "libqwayland-egl.so"):
+            with self.subTest(plugin=plugin):
+                owner = run("dpkg-query", "-S", f"*/qt6/plugins/platforms/{plugin}")
+                self.assertIn(owner.split(":")[0], depends, owner)
 
     def test_description_in_english_and_russian(self):
         description = run("dpkg-deb", "-f", self.deb, "Description")
