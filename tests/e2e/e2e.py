@@ -410,6 +410,30 @@ class EndToEnd(Walking, unittest.TestCase):
                     self.desktop.kill_client(student.window(caption(last)))
                     self.assertEqual(student.wait_exit(PATIENCE), 1, student.errors())
 
+    def test_wayland_ends_before_the_toolkits_teardown(self):
+        """Qt 6.4's Wayland plugin can wait for ever in its own teardown, joining its event
+        thread while that thread waits on a read the main thread began: the student closed the
+        window and the process stayed. The program ends before that teardown. The hang itself is
+        a race no run shows at will; what a run does show is that the teardown is not reached:
+        the connection to the compositor is still open when the process ends."""
+        if DESKTOP != "wayland":
+            self.skipTest("the Wayland plugin's teardown")
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "strace")
+            with self.start(extra_env={"ASAN_OPTIONS": "detect_leaks=0"},
+                            wrapper=["strace", "-f", "-qq", "-o", log,
+                                     "-e", "trace=connect,close"]) as student:
+                student.close_window(caption(1))
+                self.assertEqual(student.wait_exit(PATIENCE), 0, student.errors())
+            with open(log) as trace:
+                calls = trace.read()
+        socket = self.desktop.program_env()["WAYLAND_DISPLAY"]  # an absolute path
+        connected = re.search(rf'connect\((\d+), {{sa_family=AF_UNIX, sun_path="'
+                              rf'{re.escape(socket)}"}}, \d+\)\s+= 0', calls)
+        self.assertIsNotNone(connected, f"no connection to {socket} seen")
+        closed = re.search(rf"\bclose\({connected.group(1)}\)\s+= 0", calls[connected.end():])
+        self.assertIsNone(closed, "the connection to the compositor closed before the end")
+
     def test_no_files_written_and_no_network(self):
         with tempfile.TemporaryDirectory() as folder:
             log = os.path.join(folder, "strace")
