@@ -208,8 +208,6 @@ void TestPictures::builtInPictureMatchesItsItem() {
     const forms::Metafile picture = forms::LoadBuiltInPicture(name);
     QCOMPARE(QSize(picture.widthTwips, picture.heightTwips), natural);
     QCOMPARE(QSize(picture.bitmap.width, picture.bitmap.height), scan);
-    QCOMPARE(picture.bitmap.xPixelsPerMetre, 11811);  // 300 dots per inch
-    QCOMPARE(picture.bitmap.yPixelsPerMetre, 11811);
     QCOMPARE(picture.bitmap.grey[0], std::uint8_t(0));
     QCOMPARE(picture.bitmap.grey[1], std::uint8_t(255));
     // The blank drawn transparently that some of the items carry.

@@ -632,6 +632,21 @@ void TestScreens::boxMenuOnADarkDesktop() {
     // The style draws a menu's ground in the palette's base colour.
     QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, drawn.height() - 3)),
              forms::LightPalette().color(QPalette::Base));
+    // What cannot be done yet (nothing to undo) is greyed, what can is black.
+    const auto darkest = [&](QAction* action) {
+        const QRect item = menu->actionGeometry(action);
+        int least = 255;
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            for (int x = item.left(); x <= item.right(); ++x) {
+                least = std::min(least, qGray(drawn.pixel(x, y)));
+            }
+        }
+        return least;
+    };
+    const QList<QAction*> items = menu->actions();
+    QVERIFY(!items.first()->isEnabled() && items.last()->isEnabled());
+    QCOMPARE(darkest(items.last()), 0);
+    QCOMPARE_GT(darkest(items.first()), 128);
     menu->close();
     QApplication::setPalette(before);
 }

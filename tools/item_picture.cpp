@@ -13,8 +13,6 @@
 namespace pictures {
 namespace {
 
-constexpr int kPixelsPerMetre = 11811;  // 300 dots per inch
-
 // The speed-time graph of item 4: up from rest to 4 m/s in 2 s, then down to rest at 4 s.
 void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     QFont font("Liberation Serif");
@@ -96,7 +94,6 @@ QImage Render(const Item& item) {
 forms::MonoBitmap Threshold(const QImage& page) {
     forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(page.width(), page.height());
     bitmap.grey = {0, 255};  // value 0 black, 1 white
-    bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = kPixelsPerMetre;
     for (int y = 0; y < bitmap.height; ++y) {
         const uchar* line = page.constScanLine(y);
         for (int x = 0; x < bitmap.width; ++x) {

@@ -14,6 +14,7 @@
 
 #include "announced_label.h"
 #include "built_in_data.h"
+#include "failures.h"
 #include "input_rules.h"
 #include "language.h"
 #include "look.h"
@@ -56,11 +57,7 @@ void UseTranslationForScreenReaders(bool active) {
     if (!active) {
         return;
     }
-    try {
-        UseToolkitTranslation();
-    } catch (const std::exception& failure) {
-        ReportError(failure);
-    }
+    ReportingFailures(UseToolkitTranslation);
 }
 
 class ScreenReaderWatch : public QAccessible::ActivationObserver {
@@ -83,6 +80,11 @@ void Prepare(const Program& program) {
 Runtime& Runtime::Instance() {
     static Runtime* const runtime = new Runtime;
     return *runtime;
+}
+
+Runtime::Runtime() {
+    // The failures the widgets meet end the program with the runtime's report.
+    ReportFailuresThrough(&ReportError);
 }
 
 void Runtime::Remember(const Program& program) {
@@ -195,8 +197,9 @@ namespace {
 }  // namespace
 
 int RunProgram(const Program& program) {
-    try {
-        Prepare(program);
+    Runtime& runtime = Runtime::Instance();
+    ReportingFailures([&] {
+        runtime.Prepare(program);
         if (program.startup == nullptr || std::find(program.screens.begin(), program.screens.end(),
                                                     program.startup) == program.screens.end()) {
             throw RuntimeError(
@@ -204,11 +207,9 @@ int RunProgram(const Program& program) {
                  .russian = "начальный экран не входит в число экранов программы"});
         }
         program.startup->Show();
-    } catch (const std::exception& failure) {
-        ReportError(failure);
-    }
+    });
     const int status = QApplication::exec();
-    Runtime::Instance().DestroyAllWindows();
+    runtime.DestroyAllWindows();
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QValidator>
 
+#include "failures.h"
 #include "forms.h"
 #include "look.h"
 #include "toolkit_translation.h"
@@ -58,11 +59,7 @@ TextBoxWidget::TextBoxWidget(QWidget* parent) : QLineEdit(parent) {
 }
 
 void TextBoxWidget::contextMenuEvent(QContextMenuEvent* event) {
-    try {
-        UseToolkitTranslation();
-    } catch (const std::exception& failure) {
-        ReportError(failure);
-    }
+    ReportingFailures(UseToolkitTranslation);
     QMenu* menu = createStandardContextMenu();
     menu->setFont(font());
     menu->setPalette(LightPalette());

@@ -12,6 +12,7 @@
 #include "announced_label.h"
 #include "built_in_data.h"
 #include "controls.h"
+#include "failures.h"
 #include "fonts.h"
 #include "look.h"
 #include "picture_frame.h"
@@ -50,15 +51,8 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
             button->setAutoDefault(false);
             button->setDefault(false);
             if (control.click) {
-                QObject::connect(button, &QPushButton::clicked, button, [click = control.click] {
-                    // Nothing may be thrown through the toolkit's event loop: a failure in a
-                    // Click ends the program here, with the runtime's report.
-                    try {
-                        click();
-                    } catch (const std::exception& failure) {
-                        ReportError(failure);
-                    }
-                });
+                QObject::connect(button, &QPushButton::clicked, button,
+                                 [click = control.click] { ReportingFailures(click); });
             }
             return button;
         }
@@ -109,9 +103,8 @@ void PlaceAndColour(QWidget& widget, const ControlDescription& control, const Bu
     if (control.colour) {
         QPalette palette = widget.palette();
         const QColor colour(control.colour->red, control.colour->green, control.colour->blue);
+        // A label's text; the screens colour no other kind of control.
         palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::Text, colour);
-        palette.setColor(QPalette::ButtonText, colour);
         widget.setPalette(palette);
     }
 }
@@ -130,7 +123,9 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, 
         BindAnnouncedHeading(description, control);
     }
     DescribeWindow(description);
-    ChainTabs(focusOrder);
+    // Tab goes round the focusable controls in the order they were made: with two at most, as
+    // every screen has, that round is their tab order whichever was made first.
+    firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
     GiveIconAfterFirstPaint(*this, icon);
     // The program's handles, last: a name it misspelt ends the program now, as the screen is
     // made, rather than later, when the program first reaches for that control.
@@ -224,17 +219,6 @@ void Window::DescribeWindow(const ScreenDescription& description) {
                                           description.describedBy}));
     }
     setAccessibleDescription(Control(description.describedBy).accessibleDescription());
-}
-
-void Window::ChainTabs(const FocusOrder& focusOrder) {
-    QWidget* previous = nullptr;
-    for (const auto& [index, widget] : focusOrder) {
-        if (previous != nullptr) {
-            QWidget::setTabOrder(previous, widget);
-        }
-        previous = widget;
-    }
-    firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
 }
 
 QWidget& Window::Control(std::string_view name) const {

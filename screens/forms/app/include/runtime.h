@@ -27,6 +27,8 @@ class Window;
 class Runtime {
 public:
     static Runtime& Instance();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     // What the runtime tells of the program in its messages: its name and its error report's
     // texts. Known before the toolkit is up.
@@ -54,6 +56,8 @@ public:
     std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
 
 private:
+    Runtime();
+
     struct ProgramTexts {
         std::string name = "program";
         std::string errorCaption;
