@@ -49,6 +49,7 @@ MESSAGES = "screens/forms/app/toolkit_messages.cpp"
 ANNOUNCED = "screens/forms/widgets/announced_label.cpp"
 FRAME = "screens/forms/widgets/picture_frame.cpp"
 CONTROLS = "screens/forms/widgets/controls.cpp"
+LOOK = "screens/forms/look/look.cpp"
 PROGRAM = "screens/program.cpp"
 RESULT = "screens/result_screen.cpp"
 
@@ -260,6 +261,8 @@ MUTANTS = [
     (WINDOW, "box->setMaxLength(std::numeric_limits<int>::max());", "box->setMaxLength(32767);",
      None),
     (CONTROLS, "    menu->setPalette(LightPalette());\n", "", None),
+    (LOOK, "const QColor disabledText(190, 190, 190);", "const QColor disabledText(Qt::black);",
+     None),
     # What the student sees and hears: the error box's caption and lead, Form11's description.
     (PROGRAM, '.errorCaption = "Ошибка",', '.errorCaption = "Ошибка программы",', None),
     (PROGRAM, '.errorLead = "Программа остановлена из-за ошибки:",', '.errorLead = "Ошибка:",',
