@@ -23,7 +23,8 @@ class Window;
 // The runtime's state, all of it but the toolkit's translation until it is read (kept beside
 // the look, toolkit_translation.h, as the widgets install it too): what it knows of the program,
 // the faces it draws in, what the toolkit has said, the program's icon, and every window the
-// program has created. Windows are hidden, never destroyed, while the program runs.
+// program has created. Windows are hidden, never destroyed, while the program runs; they end
+// with the application, and the runtime itself is never destroyed.
 class Runtime {
 public:
     static Runtime& Instance();
