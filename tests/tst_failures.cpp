@@ -20,6 +20,7 @@ private slots:
     void endsWithOneLine();
 };
 
+#ifndef Q_OS_WIN
 namespace {
 
 // A copy of the program with one byte of question 5's picture changed, its header's checksum,
@@ -51,6 +52,7 @@ QString ProgramWithDamagedPicture() {
 }
 
 }  // namespace
+#endif
 
 void TestFailures::endsWithOneLine_data() {
     QTest::addColumn<QString>("program");
@@ -138,8 +140,10 @@ void TestFailures::endsWithOneLine_data() {
         << PROBE << QStringList{"click"} << offscreen << "probe: the Click failed" << false;
     QTest::newRow("a Click that fails, in Russian")
         << PROBE << QStringList{"click"} << offscreenRu << "probe: нажатие не удалось" << true;
+#ifndef Q_OS_WIN
     // A damaged picture is found as the program starts, before the student answers anything;
-    // the error box shows the Russian reason.
+    // the error box shows the Russian reason. (The program for Windows carries no offscreen
+    // platform: there it would show the box, and wait.)
     QTest::newRow("a damaged picture")
         << ProgramWithDamagedPicture() << none << offscreen
         << "mechanics-test: picture :/pictures/question5.wmf: offset 20: the checksum does not "
@@ -149,6 +153,7 @@ void TestFailures::endsWithOneLine_data() {
         << ProgramWithDamagedPicture() << none << offscreenRu
         << "mechanics-test: рисунок :/pictures/question5.wmf повреждён (заголовок, байт 20)"
         << true;
+#endif
     // A test program ends there too, and the line names the test.
     QTest::newRow("a Click that fails in a test")
         << PROBE << QStringList{"test"} << offscreen
