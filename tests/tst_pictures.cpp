@@ -17,8 +17,10 @@
 #include "driver.h"
 #include "expected_screens.h"
 #include "halftone.h"
+#ifdef PICTURE_GENERATOR
 #include "item_layout.h"
 #include "item_picture.h"
+#endif
 #include "picture_frame.h"
 #include "question_items.h"
 #include "question_screens.h"
@@ -51,7 +53,7 @@ QString AssetPath(int question) {
 int CountRecords(const QByteArray& file, std::uint16_t function) {
     int count = 0;
     for (qsizetype at = 22 + 18; at < file.size();) {  // behind the two headers
-        const auto byte = [&](qsizetype i) { return std::uint32_t(uchar(file[at + i])); };
+        const auto byte = [&](qsizetype i) { return std::uint32_t(uchar(file.at(at + i))); };
         const std::uint32_t words = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
         count += (byte(4) | byte(5) << 8) == function;
         at += qsizetype(words) * 2;
@@ -81,7 +83,7 @@ std::string PictureOf(int question) {
 // number that ends the line before, a formula broken at "=", an option's number left at the end of
 // a line without its value, or a word alone on the last line. Empty when they break well.
 QString BadBreak(const QStringList& lines) {
-    static const QRegularExpression unitFirst(u"^(мин|кг|Дж|Н|м|с)(?![а-яё])"_qs);
+    static const QRegularExpression unitFirst(QStringLiteral("^(мин|кг|Дж|Н|м|с)(?![а-яё])"));
     static const QRegularExpression numberLast(R"(\d$)");
     static const QRegularExpression optionNumberLast(R"((^|\s)\d\)$)");
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -105,6 +107,7 @@ QString BadBreak(const QStringList& lines) {
     return {};
 }
 
+#ifdef PICTURE_GENERATOR
 // The ink drawn between two positions of the set text, on the line of the first, as the picture
 // generator draws it at the scan's resolution before the stretch.
 QRect DrawnInk(const pictures::SetItem& set, int from, int to) {
@@ -157,6 +160,12 @@ std::vector<std::pair<int, int>> Superscripts(const pictures::SetItem& set) {
     }
     return runs;
 }
+#else
+// The picture generator raises the items' powers by Qt 6's baseline offsets, which Qt 5 lacks:
+// it is built on Qt 6 alone, whose build holds the committed pictures to their items.
+constexpr char kNoGenerator[] =
+    "the picture generator is built on Qt 6 alone; the Qt 6 build holds the pictures to it";
+#endif
 
 }  // namespace
 
@@ -224,6 +233,9 @@ void TestPictures::pictureIsWrittenFromItsItem() {
 #if defined(Q_OS_WIN)
     QSKIP("the pictures are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
@@ -241,6 +253,7 @@ void TestPictures::pictureIsWrittenFromItsItem() {
                             .arg(committed.size())
                             .arg(written.size())
                             .arg(differs.first - committed.begin())));
+#endif
 }
 
 void TestPictures::frameHandsOnTheDescription() {
@@ -402,6 +415,9 @@ void TestPictures::radicalCoversItsRadicand() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
     const pictures::SetItem set = pictures::Set(pictures::kItems[7]);
@@ -425,6 +441,7 @@ void TestPictures::radicalCoversItsRadicand() {
         QVERIFY2(overhang >= 0.15 * em && overhang <= 0.3 * em,
                  qPrintable(QString("the bar %1 px past the radicand").arg(overhang)));
     }
+#endif
 }
 
 void TestPictures::superscriptsAreSetAsPowers_data() {
@@ -441,6 +458,9 @@ void TestPictures::superscriptsAreSetAsPowers() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     QFETCH(int, count);
     const QString missing = pictures::LoadItemFaces();
@@ -470,6 +490,7 @@ void TestPictures::superscriptsAreSetAsPowers() {
         QVERIFY2(gap >= 0.09 * em && gap <= 0.2 * em,
                  qPrintable(where + QString("%1 px after the letter").arg(gap)));
     }
+#endif
 }
 
 void TestPictures::itemBreaksItsLinesWell_data() {
@@ -484,6 +505,9 @@ void TestPictures::itemBreaksItsLinesWell() {
     // Windows lays text out with metrics of its own, so its lines break elsewhere.
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
@@ -495,6 +519,7 @@ void TestPictures::itemBreaksItsLinesWell() {
         const QString found = BadBreak(lines);
         QVERIFY2(found.isEmpty(), qPrintable(found));
     }
+#endif
 }
 
 void TestPictures::badBreakIsFound_data() {
@@ -504,26 +529,29 @@ void TestPictures::badBreakIsFound_data() {
     // "g =" at the end of one line and "кг/м³" at the start of the next; and options set
     // without their no-break spaces.
     QTest::newRow("question 2 as first set")
-        << QStringList{u"расстоянии 200 м? Сопротивлением воздуха пренебречь, g ="_qs,
-                       u"10 м/с2."_qs}
+        << QStringList{QStringLiteral("расстоянии 200 м? Сопротивлением воздуха пренебречь, g ="),
+                       QStringLiteral("10 м/с2.")}
         << "breaks a formula at \"=\"";
     QTest::newRow("question 10 as first set")
-        << QStringList{u"равен объём всей льдины? Плотность воды 1000"_qs,
-                       u"кг/м3, плотность льда 900 кг/м3."_qs}
+        << QStringList{QStringLiteral("равен объём всей льдины? Плотность воды 1000"),
+                       QStringLiteral("кг/м3, плотность льда 900 кг/м3.")}
         << "begins with the unit of a number on the line before";
     QTest::newRow("an option's number alone")
-        << QStringList{u"1) 45 м3 2) 55,6 м3 3)"_qs, u"100 м3"_qs}
+        << QStringList{QStringLiteral("1) 45 м3 2) 55,6 м3 3)"), QStringLiteral("100 м3")}
         << "ends with an option's number";
     QTest::newRow("question 8 as set before")
-        << QStringList{u"модуль изменения импульса шарика при ударе? Сопротивлением воздуха"_qs,
-                       u"пренебречь."_qs}
+        << QStringList{QStringLiteral(
+                           "модуль изменения импульса шарика при ударе? Сопротивлением воздуха"),
+                       QStringLiteral("пренебречь.")}
         << "is a word alone";
     QTest::newRow("question 9 as set before")
-        << QStringList{u"касательной к ободу колеса, нужно тормозить колесо, чтобы вал не"_qs,
-                       u"вращался?"_qs}
+        << QStringList{QStringLiteral(
+                           "касательной к ободу колеса, нужно тормозить колесо, чтобы вал не"),
+                       QStringLiteral("вращался?")}
         << "is a word alone";
     QTest::newRow("bound to the word before, with a no-break space")
-        << QStringList{u"Сопротивлением"_qs, u"воздуха\u00a0пренебречь."_qs} << "";
+        << QStringList{QStringLiteral("Сопротивлением"), QStringLiteral("воздуха\u00a0пренебречь.")}
+        << "";
 }
 
 void TestPictures::badBreakIsFound() {

@@ -104,18 +104,21 @@ void TestSpeech::synthesizerReadsEveryWordInRussian_data() {
     }
     // The items' own notation, read out as it is printed.
     QTest::newRow("unit with a slash")
-        << u"Скорость пули 400 м/с."_qs << u"«слэш»: Found: '/' [sl'ES]"_qs;
+        << QStringLiteral("Скорость пули 400 м/с.") << QStringLiteral("«слэш»: Found: '/' [sl'ES]");
     QTest::newRow("unit as a letter")
-        << u"Ширина захвата 2 м."_qs << u"by its name: Found: 'м' [Em]"_qs;
+        << QStringLiteral("Ширина захвата 2 м.") << QStringLiteral("by its name: Found: 'м' [Em]");
     QTest::newRow("seconds at the end")
-        << u"Время равно одна с."_qs << u"by its name: Found: 'с' [Es]"_qs;
-    QTest::newRow("Latin letter") << u"Шарик массой m."_qs << u"another language's voice"_qs;
-    QTest::newRow("minus sign") << u"Вариант 1: −4 ньютона."_qs << u"Replace: −"_qs;
-    QTest::newRow("decimal comma") << u"Вариант 1: 0,25 метра."_qs << u"digit by digit"_qs;
-    QTest::newRow("degree sign") << u"Под углом 60° к горизонту."_qs
-                                 << u"symbol taken for a word: Translate '°'"_qs;
-    QTest::newRow("middle dot") << u"Импульс 8 кг·м."_qs
-                                << u"symbol taken for a word: Translate '·'"_qs;
+        << QStringLiteral("Время равно одна с.") << QStringLiteral("by its name: Found: 'с' [Es]");
+    QTest::newRow("Latin letter") << QStringLiteral("Шарик массой m.")
+                                  << QStringLiteral("another language's voice");
+    QTest::newRow("minus sign") << QStringLiteral("Вариант 1: −4 ньютона.")
+                                << QStringLiteral("Replace: −");
+    QTest::newRow("decimal comma")
+        << QStringLiteral("Вариант 1: 0,25 метра.") << QStringLiteral("digit by digit");
+    QTest::newRow("degree sign") << QStringLiteral("Под углом 60° к горизонту.")
+                                 << QStringLiteral("symbol taken for a word: Translate '°'");
+    QTest::newRow("middle dot") << QStringLiteral("Импульс 8 кг·м.")
+                                << QStringLiteral("symbol taken for a word: Translate '·'");
 }
 
 void TestSpeech::synthesizerReadsEveryWordInRussian() {
@@ -153,15 +156,18 @@ void TestSpeech::noSymbolAScreenReaderNames_data() {
         QTest::addRow("question %d", question)
             << QString::fromUtf8(pictures::kItems[question - 1].speech) << QString();
     }
-    QTest::newRow("colon after an option's number") << u"Вариант 1: один метр."_qs << u":"_qs;
-    QTest::newRow("hyphenated unit") << u"Момент сто ньютон-метров."_qs << u"-"_qs;
-    QTest::newRow("brackets and a dash") << u"Сила (сто ньютонов) — вверх."_qs << u"()—"_qs;
+    QTest::newRow("colon after an option's number")
+        << QStringLiteral("Вариант 1: один метр.") << QStringLiteral(":");
+    QTest::newRow("hyphenated unit")
+        << QStringLiteral("Момент сто ньютон-метров.") << QStringLiteral("-");
+    QTest::newRow("brackets and a dash")
+        << QStringLiteral("Сила (сто ньютонов) — вверх.") << QStringLiteral("()—");
 }
 
 void TestSpeech::noSymbolAScreenReaderNames() {
     // Orca's usual punctuation level, as speech-dispatcher applies it: these are spoken by their
     // names («двоеточие», «дефис», «левая круглая») wherever they stand.
-    static const QString kNamed = u":;-()[]{}<>\"«»„“”–—_|~`\\"_qs;
+    static const QString kNamed = QStringLiteral(":;-()[]{}<>\"«»„“”–—_|~`\\");
     QFETCH(QString, text);
     QFETCH(QString, named);
     QString found;
