@@ -42,12 +42,12 @@ QString ProgramWithDamagedPicture() {
     }
     const QByteArray bytes = program.readAll();
     const QByteArray pictureBytes = picture.readAll();
-    const qsizetype at = bytes.indexOf(pictureBytes);
-    constexpr qsizetype checksumAt = 20;
+    const auto at = bytes.indexOf(pictureBytes);  // int on Qt 5, qsizetype on Qt 6
+    constexpr int checksumAt = 20;
     if (at < 0 || bytes.indexOf(pictureBytes, at + 1) >= 0 || !program.seek(at + checksumAt)) {
         return {};
     }
-    program.write(QByteArray(1, char(bytes[at + checksumAt] ^ 0x01)));
+    program.write(QByteArray(1, char(bytes.at(at + checksumAt) ^ 0x01)));
     return damaged;
 }
 

@@ -654,7 +654,7 @@ void TestScreens::boxMenuOnADarkDesktop() {
     const QList<QAction*> items = menu->actions();
     QVERIFY(!items.first()->isEnabled() && items.last()->isEnabled());
     QCOMPARE(darkest(items.last()), 0);
-    QCOMPARE_GT(darkest(items.first()), 128);
+    QVERIFY2(darkest(items.first()) > 128, "a greyed item drawn black");
     menu->close();
     QApplication::setPalette(before);
 }

@@ -31,18 +31,19 @@ public:
         QString drawn;
         drawn.reserve(text.size());
         int drawnCursor = cursor;
-        for (qsizetype at = 0; at < text.size();) {
-            const bool pair =
-                text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
-            const qsizetype length = pair ? 2 : 1;
+        // Positions are ints, as the box's own are, on Qt 5 as on Qt 6.
+        for (int at = 0; at < text.size();) {
+            const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size() &&
+                              text.at(at + 1).isLowSurrogate();
+            const int length = pair ? 2 : 1;
             const char32_t c =
-                pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+                pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1)) : text.at(at).unicode();
             if (DrawnAsBlank(c)) {
                 drawn += ' ';
             } else if (!NotDrawn(c)) {
                 drawn += text.mid(at, length);
             } else if (at < cursor) {
-                drawnCursor -= int(length);
+                drawnCursor -= length;
             }
             at += length;
         }
