@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kPixelsPerMetre = 11811;  // 300 dots per inch
 
-// The speed-time graph of item 4: up from rest to 4 m/s in 2 s, then down to rest at 4 s.
+// The speed-time graph of item 4, through the points of kSpeedGraph.
 void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     QFont font("Liberation Serif");
     font.setPixelSize(pixelSize);
@@ -64,11 +64,17 @@ void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     painter.drawText(at(0, 0) + QPointF(-metrics.horizontalAdvance("0") - 8, metrics.ascent() + 2),
                      "0");
 
+    // The peak's coordinates read off the axes along dashed lines.
+    const GraphPoint& peak = kSpeedGraph[1];
     painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
-    painter.drawLine(at(0, 4), at(2, 4));
-    painter.drawLine(at(2, 0), at(2, 4));
+    painter.drawLine(at(0, peak.metresPerSecond), at(peak.seconds, peak.metresPerSecond));
+    painter.drawLine(at(peak.seconds, 0), at(peak.seconds, peak.metresPerSecond));
     painter.setPen(QPen(Qt::black, 4));
-    painter.drawPolyline(QPolygonF{at(0, 0), at(2, 4), at(4, 0)});
+    QPolygonF line;
+    for (const GraphPoint& point : kSpeedGraph) {
+        line << at(point.seconds, point.metresPerSecond);
+    }
+    painter.drawPolyline(line);
 }
 
 QImage Render(const Item& item) {
