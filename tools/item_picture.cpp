@@ -15,6 +15,19 @@ namespace {
 
 constexpr int kPixelsPerMetre = 11811;  // 300 dots per inch
 
+// An axis's label: the letter of its quantity in italic, as the statement sets the letter, then
+// its unit upright.
+void DrawAxisLabel(QPainter& painter, QPointF at, const QString& letter, const QString& unit) {
+    const QFont upright = painter.font();
+    QFont italic = upright;
+    italic.setItalic(true);
+    painter.setFont(italic);
+    painter.drawText(at, letter);
+    at.rx() += QFontMetricsF(italic).horizontalAdvance(letter);
+    painter.setFont(upright);
+    painter.drawText(at, unit);
+}
+
 // The speed-time graph of item 4, through the points of kSpeedGraph.
 void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     QFont font("Liberation Serif");
@@ -45,8 +58,8 @@ void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     arrows.closeSubpath();
     painter.fillPath(arrows, Qt::black);
 
-    painter.drawText(QPointF(left + 10, top - 4), "v, м/с");
-    painter.drawText(QPointF(right + 6, bottom + metrics.ascent() / 2), "t, с");
+    DrawAxisLabel(painter, QPointF(left + 10, top - 4), "v", ", м/с");
+    DrawAxisLabel(painter, QPointF(right + 6, bottom + metrics.ascent() / 2), "t", ", с");
     for (int t = 1; t <= 4; ++t) {
         const QPointF tick = at(t, 0);
         painter.drawLine(tick, tick + QPointF(0, -8));
@@ -91,7 +104,7 @@ QImage Render(const Item& item) {
     if (item.speedGraph) {
         painter.scale(set.stretch, 1);
         // Beside the text, within the same margins.
-        const QPointF topLeft(set.width * 0.62, set.marginY);
+        const QPointF topLeft(set.width * kGraphFrom, set.marginY);
         const QPointF bottomRight(set.width - set.marginX, item.bitmapHeight - set.marginY);
         DrawSpeedGraph(painter, QRectF(topLeft, bottomRight), set.pixelSize);
     }
