@@ -301,6 +301,7 @@ private slots:
     void scriptsShowAsDarkAsTheOptionsDigits();
     void optionsStandApart_data();
     void optionsStandApart();
+    void graphLettersAreTheStatements();
     void itemBreaksItsLinesWell_data();
     void itemBreaksItsLinesWell();
     void earlyBreakIsFound_data();
@@ -669,6 +670,57 @@ void TestPictures::optionsStandApart() {
     for (std::size_t i = 0; i + 1 < options.size(); ++i) {
         const double gap = (options[i + 1].left() - options[i].right() - 1) / double(set.pixelSize);
         QVERIFY2(gap >= 2, qPrintable(QString("%1 em after option %2").arg(gap).arg(i + 1)));
+    }
+}
+
+void TestPictures::graphLettersAreTheStatements() {
+    // Question 4's statement names the speed v and the time t in italic; the graph's axes show the
+    // same two letters drawn alike, found in its scan as the statement's ink.
+#if defined(Q_OS_WIN)
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const pictures::Item& item = pictures::kItems[3];
+    const pictures::SetItem set = pictures::Set(item);
+    const std::vector<std::uint8_t> bytes = pictures::ItemPicture(item, 4);
+    const forms::MonoBitmap scan = forms::ReadMetafile(bytes).bitmap;
+    const QString statement = set.text->begin().text();
+    for (const QString& letter : {u"v"_qs, u"t"_qs}) {
+        const int at = int(statement.indexOf(' ' + letter + ' ')) + 1;
+        QVERIFY(at > 0);
+        const QRect ink = DrawnInk(set, at, at + 1).adjusted(-1, -1, 1, 1);
+        const int left = qFloor(set.stretch * (set.origin.x() + ink.left()));
+        const int top = qFloor(set.origin.y() + ink.top());
+        const int width = qCeil(set.stretch * ink.width());
+        const auto inked = [&scan](int x, int y) { return !scan.Pixel(x, y); };  // 1 is white
+        int letterInk = 0;
+        for (int y = 0; y < ink.height(); ++y) {
+            for (int x = 0; x < width; ++x) {
+                letterInk += inked(left + x, top + y);
+            }
+        }
+        // The fewest pixels that differ from the statement's letter anywhere in the graph: the
+        // same glyph set at another fraction of a pixel differs by a quarter at most, an upright
+        // v by more than half.
+        int fewest = letterInk;
+        const int graphLeft = qFloor(set.stretch * set.width * pictures::kGraphFrom);
+        for (int y0 = 0; y0 + ink.height() <= scan.height; ++y0) {
+            for (int x0 = graphLeft; x0 + width <= scan.width; ++x0) {
+                int differ = 0;
+                for (int y = 0; y < ink.height() && differ < fewest; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        differ += inked(x0 + x, y0 + y) != inked(left + x, top + y);
+                    }
+                }
+                fewest = std::min(fewest, differ);
+            }
+        }
+        QVERIFY2(fewest * 3 <= letterInk,
+                 qPrintable(QString("%1: at best %2 of its %3 pixels differ in the graph")
+                                .arg(letter)
+                                .arg(fewest)
+                                .arg(letterInk)));
     }
 }
 
