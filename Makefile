@@ -13,10 +13,10 @@ TESTS ?= OFF
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o -name '*.h'))
 
-.PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
-        pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows \
-        windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 package-arm64 \
-        test-arm64 arm64-bench
+.PHONY: all setup configure build run test test-qt5 test-asan package bench fuzz format-check \
+        screenshots pictures clean setup-windows qt-windows windows package-windows windows-tests \
+        test-windows windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 \
+        package-arm64 test-arm64 arm64-bench
 
 all: build
 
@@ -30,8 +30,8 @@ setup-test:
 print-packages:
 	@show() { echo "make $$1: $$2 $$3"; $$2 --print $$3 | fmt -w 96 | sed 's/^/    /'; }; \
 	show "run, package" tools/setup-debian build; \
-	show "test, test-asan, bench, fuzz, format-check, pictures, screenshots" tools/setup-debian \
-	  "build test"; \
+	show "test, test-qt5, test-asan, bench, fuzz, format-check, pictures, screenshots" \
+	  tools/setup-debian "build test"; \
 	show "windows, package-windows" tools/setup-windows windows; \
 	show "windows-tests, test-windows" tools/setup-windows "windows test-windows"; \
 	show "arm64, package-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
@@ -77,7 +77,17 @@ format-check: setup-test
 test: format-check
 	@$(MAKE) --no-print-directory package TESTS=ON
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
+	@$(MAKE) --no-print-directory test-qt5
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
+
+# The program and its tests again on Debian's Qt 5.15, which still builds for Windows 7, in a
+# build of their own, so that the second Qt cannot rot unseen: every test but the walks on the
+# desktops and the benchmarks, which are the Qt 6 program's.
+QT5_BUILD ?= build-qt5
+test-qt5: setup-test
+	@$(MAKE) --no-print-directory build BUILD=$(QT5_BUILD) TESTS=ON \
+	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DMECHANICS_QT=5 -DMECHANICS_E2E=OFF"
+	cd $(QT5_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
 # Every test again, on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
@@ -212,5 +222,5 @@ arm64-bench: setup-test
 	@cmake --build $(ARM64_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_TESTS) \
-	  $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)
+	rm -rf $(BUILD) $(QT5_BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) \
+	  $(WINDOWS_TESTS) $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)

@@ -17,8 +17,10 @@
 #include "driver.h"
 #include "expected_screens.h"
 #include "halftone.h"
+#ifdef PICTURE_GENERATOR
 #include "item_layout.h"
 #include "item_picture.h"
+#endif
 #include "picture_frame.h"
 #include "question_items.h"
 #include "question_screens.h"
@@ -51,7 +53,7 @@ QString AssetPath(int question) {
 int CountRecords(const QByteArray& file, std::uint16_t function) {
     int count = 0;
     for (qsizetype at = 22 + 18; at < file.size();) {  // behind the two headers
-        const auto byte = [&](qsizetype i) { return std::uint32_t(uchar(file[at + i])); };
+        const auto byte = [&](qsizetype i) { return std::uint32_t(uchar(file.at(at + i))); };
         const std::uint32_t words = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
         count += (byte(4) | byte(5) << 8) == function;
         at += qsizetype(words) * 2;
@@ -80,10 +82,12 @@ std::string PictureOf(int question) {
 // The one- and two-letter prepositions and conjunctions, which Russian typesetting keeps on the
 // line of the word after them.
 bool BindsToTheNextWord(const QString& word) {
-    static const QStringList kShortWords = {u"а"_qs,  u"в"_qs,  u"и"_qs,  u"к"_qs,  u"о"_qs,
-                                            u"с"_qs,  u"у"_qs,  u"во"_qs, u"да"_qs, u"до"_qs,
-                                            u"за"_qs, u"из"_qs, u"ко"_qs, u"на"_qs, u"но"_qs,
-                                            u"об"_qs, u"от"_qs, u"по"_qs, u"со"_qs};
+    static const QStringList kShortWords = {
+        QStringLiteral("а"),  QStringLiteral("в"),  QStringLiteral("и"),  QStringLiteral("к"),
+        QStringLiteral("о"),  QStringLiteral("с"),  QStringLiteral("у"),  QStringLiteral("во"),
+        QStringLiteral("да"), QStringLiteral("до"), QStringLiteral("за"), QStringLiteral("из"),
+        QStringLiteral("ко"), QStringLiteral("на"), QStringLiteral("но"), QStringLiteral("об"),
+        QStringLiteral("от"), QStringLiteral("по"), QStringLiteral("со")};
     return kShortWords.contains(word.toLower());
 }
 
@@ -92,7 +96,7 @@ bool BindsToTheNextWord(const QString& word) {
 // option's number left at the end of a line without its value, a one- or two-letter preposition or
 // conjunction at the end of a line, or a word alone on the last line. Empty when they break well.
 QString BadBreak(const QStringList& lines) {
-    static const QRegularExpression unitFirst(u"^(мин|кг|Дж|Н|м|с)(?![а-яё])"_qs);
+    static const QRegularExpression unitFirst(QStringLiteral("^(мин|кг|Дж|Н|м|с)(?![а-яё])"));
     static const QRegularExpression numberLast(R"(\d$)");
     static const QRegularExpression optionNumberLast(R"((^|\s)\d\)$)");
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -122,6 +126,7 @@ QString BadBreak(const QStringList& lines) {
     return {};
 }
 
+#ifdef PICTURE_GENERATOR
 // Where a line of the statement ends before it must: the first word of the next line would fit
 // on it, and no rule holds that word on the next line. The rules: the item's own no-break spaces
 // (a number and its unit, a short formula), a one- or two-letter preposition or conjunction kept
@@ -270,6 +275,12 @@ std::vector<std::pair<int, int>> Scripts(const pictures::SetItem& set, bool rais
     }
     return runs;
 }
+#else
+// The picture generator raises the items' powers by Qt 6's baseline offsets, which Qt 5 lacks:
+// it is built on Qt 6 alone, whose build holds the committed pictures to their items.
+constexpr char kNoGenerator[] =
+    "the picture generator is built on Qt 6 alone; the Qt 6 build holds the pictures to it";
+#endif
 
 }  // namespace
 
@@ -346,6 +357,9 @@ void TestPictures::pictureIsWrittenFromItsItem() {
 #if defined(Q_OS_WIN)
     QSKIP("the pictures are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
@@ -363,6 +377,7 @@ void TestPictures::pictureIsWrittenFromItsItem() {
                             .arg(committed.size())
                             .arg(written.size())
                             .arg(differs.first - committed.begin())));
+#endif
 }
 
 void TestPictures::frameHandsOnTheDescription() {
@@ -524,6 +539,9 @@ void TestPictures::radicalCoversItsRadicand() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
     const pictures::SetItem set = pictures::Set(pictures::kItems[7]);
@@ -547,6 +565,7 @@ void TestPictures::radicalCoversItsRadicand() {
         QVERIFY2(overhang >= 0.15 * em && overhang <= 0.3 * em,
                  qPrintable(QString("the bar %1 px past the radicand").arg(overhang)));
     }
+#endif
 }
 
 void TestPictures::superscriptsAreSetAsPowers_data() {
@@ -564,6 +583,9 @@ void TestPictures::superscriptsAreSetAsPowers() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     QFETCH(int, count);
     const QString missing = pictures::LoadItemFaces();
@@ -593,6 +615,7 @@ void TestPictures::superscriptsAreSetAsPowers() {
         QVERIFY2(gap >= 0.09 * em && gap <= 0.2 * em,
                  qPrintable(where + QString("%1 px after the letter").arg(gap)));
     }
+#endif
 }
 
 void TestPictures::scriptsShowAsDarkAsTheOptionsDigits_data() {
@@ -611,6 +634,9 @@ void TestPictures::scriptsShowAsDarkAsTheOptionsDigits() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     QFETCH(int, count);
     const QString missing = pictures::LoadItemFaces();
@@ -640,6 +666,7 @@ void TestPictures::scriptsShowAsDarkAsTheOptionsDigits() {
         QVERIFY2(script.darkest <= digit.darkest + 16, qPrintable(where));
         QVERIFY2(3 * script.rows >= 2 * digit.rows, qPrintable(where));
     }
+#endif
 }
 
 void TestPictures::optionsStandApart_data() {
@@ -655,6 +682,9 @@ void TestPictures::optionsStandApart() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
@@ -671,6 +701,7 @@ void TestPictures::optionsStandApart() {
         const double gap = (options[i + 1].left() - options[i].right() - 1) / double(set.pixelSize);
         QVERIFY2(gap >= 2, qPrintable(QString("%1 em after option %2").arg(gap).arg(i + 1)));
     }
+#endif
 }
 
 void TestPictures::graphLettersAreTheStatements() {
@@ -679,6 +710,9 @@ void TestPictures::graphLettersAreTheStatements() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
     const pictures::Item& item = pictures::kItems[3];
@@ -686,7 +720,7 @@ void TestPictures::graphLettersAreTheStatements() {
     const std::vector<std::uint8_t> bytes = pictures::ItemPicture(item, 4);
     const forms::MonoBitmap scan = forms::ReadMetafile(bytes).bitmap;
     const QString statement = set.text->begin().text();
-    for (const QString& letter : {u"v"_qs, u"t"_qs}) {
+    for (const QString& letter : {QStringLiteral("v"), QStringLiteral("t")}) {
         const int at = int(statement.indexOf(' ' + letter + ' ')) + 1;
         QVERIFY(at > 0);
         const QRect ink = DrawnInk(set, at, at + 1).adjusted(-1, -1, 1, 1);
@@ -722,6 +756,7 @@ void TestPictures::graphLettersAreTheStatements() {
                                 .arg(fewest)
                                 .arg(letterInk)));
     }
+#endif
 }
 
 void TestPictures::itemBreaksItsLinesWell_data() {
@@ -736,6 +771,9 @@ void TestPictures::itemBreaksItsLinesWell() {
     // Windows lays text out with metrics of its own, so its lines break elsewhere.
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     const QString missing = pictures::LoadItemFaces();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
@@ -749,6 +787,7 @@ void TestPictures::itemBreaksItsLinesWell() {
     }
     const QString early = EarlyBreak(set, pictures::kItems[question - 1]);
     QVERIFY2(early.isEmpty(), qPrintable(early + ": " + paragraphs.front().join(" | ")));
+#endif
 }
 
 void TestPictures::earlyBreakIsFound_data() {
@@ -759,13 +798,17 @@ void TestPictures::earlyBreakIsFound_data() {
     // As a setter binding more than the rules ask would set it: the last three words held
     // together, where the last two are enough.
     QTest::newRow("question 8, the last three words bound")
-        << 8 << u"Сопротивлением воздуха пренебречь."_qs << u"which fits on it"_qs;
+        << 8 << QStringLiteral("Сопротивлением воздуха пренебречь.")
+        << QStringLiteral("which fits on it");
 }
 
 void TestPictures::earlyBreakIsFound() {
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
     QFETCH(int, question);
     QFETCH(QString, bound);
     QFETCH(QString, fault);
@@ -781,6 +824,7 @@ void TestPictures::earlyBreakIsFound() {
     const QString found = EarlyBreak(set, item);
     QVERIFY2(fault.isEmpty() ? found.isEmpty() : found.endsWith(fault),
              qPrintable("found: " + found));
+#endif
 }
 
 void TestPictures::badBreakIsFound_data() {
@@ -790,34 +834,39 @@ void TestPictures::badBreakIsFound_data() {
     // "g =" at the end of one line and "кг/м³" at the start of the next; and options set
     // without their no-break spaces.
     QTest::newRow("question 2 as first set")
-        << QStringList{u"расстоянии 200 м? Сопротивлением воздуха пренебречь, g ="_qs,
-                       u"10 м/с2."_qs}
+        << QStringList{QStringLiteral("расстоянии 200 м? Сопротивлением воздуха пренебречь, g ="),
+                       QStringLiteral("10 м/с2.")}
         << "breaks a formula at \"=\"";
     QTest::newRow("question 10 as first set")
-        << QStringList{u"равен объём всей льдины? Плотность воды 1000"_qs,
-                       u"кг/м3, плотность льда 900 кг/м3."_qs}
+        << QStringList{QStringLiteral("равен объём всей льдины? Плотность воды 1000"),
+                       QStringLiteral("кг/м3, плотность льда 900 кг/м3.")}
         << "begins with the unit of a number on the line before";
     QTest::newRow("an option's number alone")
-        << QStringList{u"1) 45 м3 2) 55,6 м3 3)"_qs, u"100 м3"_qs}
+        << QStringList{QStringLiteral("1) 45 м3 2) 55,6 м3 3)"), QStringLiteral("100 м3")}
         << "ends with an option's number";
     QTest::newRow("question 8 as set before")
-        << QStringList{u"модуль изменения импульса шарика при ударе? Сопротивлением воздуха"_qs,
-                       u"пренебречь."_qs}
+        << QStringList{QStringLiteral(
+                           "модуль изменения импульса шарика при ударе? Сопротивлением воздуха"),
+                       QStringLiteral("пренебречь.")}
         << "is a word alone";
     QTest::newRow("question 9 as set before")
-        << QStringList{u"касательной к ободу колеса, нужно тормозить колесо, чтобы вал не"_qs,
-                       u"вращался?"_qs}
+        << QStringList{QStringLiteral(
+                           "касательной к ободу колеса, нужно тормозить колесо, чтобы вал не"),
+                       QStringLiteral("вращался?")}
         << "is a word alone";
     QTest::newRow("question 3 with its unit broken")
-        << QStringList{u"за третью секунду падения? Сопротивлением воздуха пренебречь, g = 10 м/"_qs,
-                       u"с2."_qs}
+        << QStringList{QStringLiteral("за третью секунду падения? Сопротивлением воздуха "
+                                      "пренебречь, g = 10 м/"),
+                       QStringLiteral("с2.")}
         << "breaks a unit at its slash";
     QTest::newRow("question 8 with its preposition at a line's end")
-        << QStringList{u"Стальной шарик массой m падает без начальной скорости с высоты h на"_qs,
-                       u"горизонтальную стальную плиту и упруго отскакивает от неё."_qs}
+        << QStringList{QStringLiteral(
+                           "Стальной шарик массой m падает без начальной скорости с высоты h на"),
+                       QStringLiteral("горизонтальную стальную плиту и упруго отскакивает от неё.")}
         << "ends with a short word that belongs to the next line";
     QTest::newRow("bound to the word before, with a no-break space")
-        << QStringList{u"Сопротивлением"_qs, u"воздуха\u00a0пренебречь."_qs} << "";
+        << QStringList{QStringLiteral("Сопротивлением"), QStringLiteral("воздуха\u00a0пренебречь.")}
+        << "";
 }
 
 void TestPictures::badBreakIsFound() {

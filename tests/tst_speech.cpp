@@ -7,9 +7,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 #include "question_items.h"
 
@@ -79,8 +80,9 @@ std::vector<Pause> PausesHeard(const QString& text) {
         return {};
     }
     const auto word = [&wav](qsizetype at) {
-        return std::uint32_t(uchar(wav[at])) | std::uint32_t(uchar(wav[at + 1])) << 8 |
-               std::uint32_t(uchar(wav[at + 2])) << 16 | std::uint32_t(uchar(wav[at + 3])) << 24;
+        return std::uint32_t(uchar(wav.at(at))) | std::uint32_t(uchar(wav.at(at + 1))) << 8 |
+               std::uint32_t(uchar(wav.at(at + 2))) << 16 |
+               std::uint32_t(uchar(wav.at(at + 3))) << 24;
     };
     const int perMillisecond = int(word(24) / 1000);  // 16-bit mono samples
     const qsizetype first = data + 8;
@@ -92,7 +94,7 @@ std::vector<Pause> PausesHeard(const QString& text) {
         bool silent = ms < milliseconds;
         for (int i = 0; silent && i < perMillisecond; ++i) {
             const qsizetype at = first + 2 * (qsizetype(ms) * perMillisecond + i);
-            silent = std::abs(int(qint16(uchar(wav[at]) | uchar(wav[at + 1]) << 8))) < 200;
+            silent = std::abs(int(qint16(uchar(wav.at(at)) | uchar(wav.at(at + 1)) << 8))) < 200;
         }
         if (silent && silentSince < 0) {
             silentSince = ms;
@@ -108,7 +110,7 @@ std::vector<Pause> PausesHeard(const QString& text) {
 
 // Each option of a spoken text, from «Вариант N» to the next one.
 QStringList OptionsOf(const QString& text) {
-    static const QRegularExpression option(u"Вариант \\d"_qs);
+    static const QRegularExpression option(QStringLiteral("Вариант \\d"));
     QStringList options;
     for (auto it = option.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -164,14 +166,18 @@ QString Listed(const std::vector<Quantity>& quantities) {
 // The quantities of a printed text: each number with the unit that follows it. An index (t₁)
 // names, it does not count; the question's own number leads the statement and is left out.
 std::vector<Quantity> PrintedQuantities(QString html) {
-    html.replace("<sup>2</sup>", u"²"_qs).replace("<sup>3</sup>", u"³"_qs);
+    html.replace("<sup>2</sup>", QStringLiteral("²")).replace("<sup>3</sup>", QStringLiteral("³"));
     html.remove(QRegularExpression("<sub>[^<]*</sub>"));
     html.remove(QRegularExpression(R"(^<b>\d+\.</b>)"));
-    QTextDocument document;
-    document.setHtml(html);
-    const QString text = document.toPlainText().replace(QChar::Nbsp, QChar::Space);
+    html.remove(QRegularExpression("<[^>]*>"));
+    const QString text = html.replace("&nbsp;", " ")
+                             .replace("&minus;", QStringLiteral("−"))
+                             .replace("&middot;", QStringLiteral("·"))
+                             .replace("&deg;", QStringLiteral("°"))
+                             .replace("&#8730;", QStringLiteral("√"));
     static const QRegularExpression quantity(
-        u"(−)?(\\d+)(?:,(\\d+))?(?: ?(кг·м/с|кг/м³|Н·м|м/с²|м/с|м²|м³|мин|кг|Дж|Н|м|с|°|раза?)(?!\\p{L}))?"_qs);
+        QStringLiteral("(−)?(\\d+)(?:,(\\d+))?(?: "
+                       "?(кг·м/с|кг/м³|Н·м|м/с²|м/с|м²|м³|мин|кг|Дж|Н|м|с|°|раза?)(?!\\p{L}))?"));
     std::vector<Quantity> found;
     for (auto it = quantity.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -179,7 +185,7 @@ std::vector<Quantity> PrintedQuantities(QString html) {
         qint64 value = match.captured(2).toLongLong() * 1000 + fraction.toLongLong();
         QString unit = match.captured(4);
         found.push_back({match.captured(1).isEmpty() ? value : -value,
-                         unit.startsWith(u"раз"_qs) ? u"раз"_qs : unit});
+                         unit.startsWith(QStringLiteral("раз")) ? QStringLiteral("раз") : unit});
     }
     return found;
 }
@@ -188,44 +194,44 @@ std::vector<Quantity> PrintedQuantities(QString html) {
 const QHash<QString, int>& NumberWords() {
     static const QHash<QString, int> words = [] {
         const QList<std::pair<int, QString>> forms = {
-            {0, u"ноль нуля нулю"_qs},
-            {1, u"один одна одно одну одной одного одному"_qs},
-            {2, u"два две двух двум"_qs},
-            {3, u"три трёх трём"_qs},
-            {4, u"четыре четырёх четырём"_qs},
-            {5, u"пять пяти"_qs},
-            {6, u"шесть шести"_qs},
-            {7, u"семь семи"_qs},
-            {8, u"восемь восьми"_qs},
-            {9, u"девять девяти"_qs},
-            {10, u"десять десяти"_qs},
-            {11, u"одиннадцать одиннадцати"_qs},
-            {12, u"двенадцать двенадцати"_qs},
-            {13, u"тринадцать тринадцати"_qs},
-            {14, u"четырнадцать четырнадцати"_qs},
-            {15, u"пятнадцать пятнадцати"_qs},
-            {16, u"шестнадцать шестнадцати"_qs},
-            {17, u"семнадцать семнадцати"_qs},
-            {18, u"восемнадцать восемнадцати"_qs},
-            {19, u"девятнадцать девятнадцати"_qs},
-            {20, u"двадцать двадцати"_qs},
-            {30, u"тридцать тридцати"_qs},
-            {40, u"сорок сорока"_qs},
-            {50, u"пятьдесят пятидесяти"_qs},
-            {60, u"шестьдесят шестидесяти"_qs},
-            {70, u"семьдесят семидесяти"_qs},
-            {80, u"восемьдесят восьмидесяти"_qs},
-            {90, u"девяносто девяноста"_qs},
-            {100, u"сто ста"_qs},
-            {200, u"двести двухсот"_qs},
-            {300, u"триста трёхсот"_qs},
-            {400, u"четыреста четырёхсот"_qs},
-            {500, u"пятьсот пятисот"_qs},
-            {600, u"шестьсот шестисот"_qs},
-            {700, u"семьсот семисот"_qs},
-            {800, u"восемьсот восьмисот"_qs},
-            {900, u"девятьсот девятисот"_qs},
-            {1000, u"тысяча тысячи тысяч тысячу"_qs},
+            {0, QStringLiteral("ноль нуля нулю")},
+            {1, QStringLiteral("один одна одно одну одной одного одному")},
+            {2, QStringLiteral("два две двух двум")},
+            {3, QStringLiteral("три трёх трём")},
+            {4, QStringLiteral("четыре четырёх четырём")},
+            {5, QStringLiteral("пять пяти")},
+            {6, QStringLiteral("шесть шести")},
+            {7, QStringLiteral("семь семи")},
+            {8, QStringLiteral("восемь восьми")},
+            {9, QStringLiteral("девять девяти")},
+            {10, QStringLiteral("десять десяти")},
+            {11, QStringLiteral("одиннадцать одиннадцати")},
+            {12, QStringLiteral("двенадцать двенадцати")},
+            {13, QStringLiteral("тринадцать тринадцати")},
+            {14, QStringLiteral("четырнадцать четырнадцати")},
+            {15, QStringLiteral("пятнадцать пятнадцати")},
+            {16, QStringLiteral("шестнадцать шестнадцати")},
+            {17, QStringLiteral("семнадцать семнадцати")},
+            {18, QStringLiteral("восемнадцать восемнадцати")},
+            {19, QStringLiteral("девятнадцать девятнадцати")},
+            {20, QStringLiteral("двадцать двадцати")},
+            {30, QStringLiteral("тридцать тридцати")},
+            {40, QStringLiteral("сорок сорока")},
+            {50, QStringLiteral("пятьдесят пятидесяти")},
+            {60, QStringLiteral("шестьдесят шестидесяти")},
+            {70, QStringLiteral("семьдесят семидесяти")},
+            {80, QStringLiteral("восемьдесят восьмидесяти")},
+            {90, QStringLiteral("девяносто девяноста")},
+            {100, QStringLiteral("сто ста")},
+            {200, QStringLiteral("двести двухсот")},
+            {300, QStringLiteral("триста трёхсот")},
+            {400, QStringLiteral("четыреста четырёхсот")},
+            {500, QStringLiteral("пятьсот пятисот")},
+            {600, QStringLiteral("шестьсот шестисот")},
+            {700, QStringLiteral("семьсот семисот")},
+            {800, QStringLiteral("восемьсот восьмисот")},
+            {900, QStringLiteral("девятьсот девятисот")},
+            {1000, QStringLiteral("тысяча тысячи тысяч тысячу")},
         };
         QHash<QString, int> table;
         for (const auto& [value, spelt] : forms) {
@@ -242,25 +248,27 @@ const QHash<QString, int>& NumberWords() {
 const std::vector<std::pair<QRegularExpression, QString>>& SpokenUnits() {
     static const std::vector<std::pair<QRegularExpression, QString>> units = [] {
         const QList<std::pair<QString, QString>> spelt = {
-            {u"килограмм\\p{L}* ?метр\\p{L}* в секунду"_qs, u"кг·м/с"_qs},
-            {u"килограмм\\p{L}* на кубический метр"_qs, u"кг/м³"_qs},
-            {u"ньютон ?метр\\p{L}*"_qs, u"Н·м"_qs},
-            {u"метр\\p{L}* на секунду в квадрате"_qs, u"м/с²"_qs},
-            {u"метр\\p{L}* в секунду"_qs, u"м/с"_qs},
-            {u"квадратн\\p{L}* метр\\p{L}*"_qs, u"м²"_qs},
-            {u"кубическ\\p{L}* метр\\p{L}*"_qs, u"м³"_qs},
-            {u"метр\\p{L}*"_qs, u"м"_qs},
-            {u"килограмм\\p{L}*"_qs, u"кг"_qs},
-            {u"секунд\\p{L}*"_qs, u"с"_qs},
-            {u"минут\\p{L}*"_qs, u"мин"_qs},
-            {u"ньютон\\p{L}*"_qs, u"Н"_qs},
-            {u"джоул\\p{L}*"_qs, u"Дж"_qs},
-            {u"градус\\p{L}*"_qs, u"°"_qs},
-            {u"раза?"_qs, u"раз"_qs},
+            {QStringLiteral("килограмм\\p{L}* ?метр\\p{L}* в секунду"), QStringLiteral("кг·м/с")},
+            {QStringLiteral("килограмм\\p{L}* на кубический метр"), QStringLiteral("кг/м³")},
+            {QStringLiteral("ньютон ?метр\\p{L}*"), QStringLiteral("Н·м")},
+            {QStringLiteral("метр\\p{L}* на секунду в квадрате"), QStringLiteral("м/с²")},
+            {QStringLiteral("метр\\p{L}* в секунду"), QStringLiteral("м/с")},
+            {QStringLiteral("квадратн\\p{L}* метр\\p{L}*"), QStringLiteral("м²")},
+            {QStringLiteral("кубическ\\p{L}* метр\\p{L}*"), QStringLiteral("м³")},
+            {QStringLiteral("метр\\p{L}*"), QStringLiteral("м")},
+            {QStringLiteral("килограмм\\p{L}*"), QStringLiteral("кг")},
+            {QStringLiteral("секунд\\p{L}*"), QStringLiteral("с")},
+            {QStringLiteral("минут\\p{L}*"), QStringLiteral("мин")},
+            {QStringLiteral("ньютон\\p{L}*"), QStringLiteral("Н")},
+            {QStringLiteral("джоул\\p{L}*"), QStringLiteral("Дж")},
+            {QStringLiteral("градус\\p{L}*"), QStringLiteral("°")},
+            {QStringLiteral("раза?"), QStringLiteral("раз")},
         };
         std::vector<std::pair<QRegularExpression, QString>> table;
         for (const auto& [words, unit] : spelt) {
-            table.emplace_back(QRegularExpression(words + u"(?!\\p{L})"_qs), unit);
+            // Right where the number ends (\G), and ending with a word.
+            table.emplace_back(QRegularExpression("\\G" + words + QStringLiteral("(?!\\p{L})")),
+                               unit);
         }
         return table;
     }();
@@ -271,7 +279,7 @@ const std::vector<std::pair<QRegularExpression, QString>>& SpokenUnits() {
 // tens and units, «целых» and tenths or hundredths) with the unit said right after it.
 std::vector<Quantity> SpokenQuantities(const QString& spoken) {
     const QString text = spoken.toLower();
-    static const QRegularExpression wordPattern(u"\\p{L}+"_qs);
+    static const QRegularExpression wordPattern(QStringLiteral("\\p{L}+"));
     std::vector<QRegularExpressionMatch> words;
     for (auto it = wordPattern.globalMatch(text); it.hasNext();) {
         words.push_back(it.next());
@@ -294,7 +302,7 @@ std::vector<Quantity> SpokenQuantities(const QString& spoken) {
     };
     std::vector<Quantity> found;
     for (std::size_t at = 0; at < words.size();) {
-        const bool negative = words[at].captured() == u"минус"_qs;
+        const bool negative = words[at].captured() == QStringLiteral("минус");
         std::size_t from = negative ? at + 1 : at;
         const std::optional<qint64> whole = numberAt(from);
         if (!whole) {
@@ -302,15 +310,15 @@ std::vector<Quantity> SpokenQuantities(const QString& spoken) {
             continue;
         }
         qint64 thousandths = *whole * 1000;
-        static const QRegularExpression wholes(u"цел\\p{L}+"_qs);
+        static const QRegularExpression wholes(QStringLiteral("цел\\p{L}+"));
         if (from + 1 < words.size() && wholes.match(words[from].captured()).hasMatch()) {
             std::size_t part = from + 1;
             const std::optional<qint64> numerator = numberAt(part);
             if (numerator && part < words.size()) {
                 const QString denominator = words[part].captured();
-                const qint64 per = denominator.startsWith(u"десят"_qs) ? 100
-                                   : denominator.startsWith(u"сот"_qs) ? 10
-                                                                       : 0;
+                const qint64 per = denominator.startsWith(QStringLiteral("десят")) ? 100
+                                   : denominator.startsWith(QStringLiteral("сот")) ? 10
+                                                                                   : 0;
                 if (per != 0) {
                     thousandths += *numerator * per;
                     from = part + 1;
@@ -320,9 +328,7 @@ std::vector<Quantity> SpokenQuantities(const QString& spoken) {
         const qsizetype end = words[from - 1].capturedEnd();
         QString unit;
         for (const auto& [pattern, printed] : SpokenUnits()) {
-            const QRegularExpressionMatch match =
-                pattern.match(text, end + 1, QRegularExpression::NormalMatch,
-                              QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch match = pattern.match(text, end + 1);
             if (match.hasMatch()) {
                 unit = printed;
                 break;
@@ -340,10 +346,10 @@ std::vector<Quantity> GraphQuantities() {
     std::vector<Quantity> shown;
     for (const pictures::GraphPoint& point : pictures::kSpeedGraph) {
         if (point.seconds != 0) {
-            shown.push_back({point.seconds * 1000, u"с"_qs});
+            shown.push_back({point.seconds * 1000, QStringLiteral("с")});
         }
-        shown.push_back(
-            {point.metresPerSecond * 1000, point.metresPerSecond == 0 ? QString() : u"м/с"_qs});
+        shown.push_back({point.metresPerSecond * 1000,
+                         point.metresPerSecond == 0 ? QString() : QStringLiteral("м/с")});
     }
     return shown;
 }
@@ -357,7 +363,7 @@ QString SpokenDiffersFromPrinted(const pictures::Item& item, const QString& spok
         return "not five options";
     }
     const QString statement = spoken.left(spoken.indexOf(options.front()))
-                                  .remove(QRegularExpression(u"^Вопрос \\d+\\. "_qs));
+                                  .remove(QRegularExpression(QStringLiteral("^Вопрос \\d+\\. ")));
     std::vector<Quantity> printed = PrintedQuantities(QString::fromUtf8(item.statement));
     if (item.speedGraph) {
         const std::vector<Quantity> graph = GraphQuantities();
@@ -435,18 +441,21 @@ void TestSpeech::synthesizerReadsEveryWordInRussian_data() {
     }
     // The items' own notation, read out as it is printed.
     QTest::newRow("unit with a slash")
-        << u"Скорость пули 400 м/с."_qs << u"«слэш»: Found: '/' [sl'ES]"_qs;
+        << QStringLiteral("Скорость пули 400 м/с.") << QStringLiteral("«слэш»: Found: '/' [sl'ES]");
     QTest::newRow("unit as a letter")
-        << u"Ширина захвата 2 м."_qs << u"by its name: Found: 'м' [Em]"_qs;
+        << QStringLiteral("Ширина захвата 2 м.") << QStringLiteral("by its name: Found: 'м' [Em]");
     QTest::newRow("seconds at the end")
-        << u"Время равно одна с."_qs << u"by its name: Found: 'с' [Es]"_qs;
-    QTest::newRow("Latin letter") << u"Шарик массой m."_qs << u"another language's voice"_qs;
-    QTest::newRow("minus sign") << u"Вариант 1: −4 ньютона."_qs << u"Replace: −"_qs;
-    QTest::newRow("decimal comma") << u"Вариант 1: 0,25 метра."_qs << u"digit by digit"_qs;
-    QTest::newRow("degree sign") << u"Под углом 60° к горизонту."_qs
-                                 << u"symbol taken for a word: Translate '°'"_qs;
-    QTest::newRow("middle dot") << u"Импульс 8 кг·м."_qs
-                                << u"symbol taken for a word: Translate '·'"_qs;
+        << QStringLiteral("Время равно одна с.") << QStringLiteral("by its name: Found: 'с' [Es]");
+    QTest::newRow("Latin letter") << QStringLiteral("Шарик массой m.")
+                                  << QStringLiteral("another language's voice");
+    QTest::newRow("minus sign") << QStringLiteral("Вариант 1: −4 ньютона.")
+                                << QStringLiteral("Replace: −");
+    QTest::newRow("decimal comma")
+        << QStringLiteral("Вариант 1: 0,25 метра.") << QStringLiteral("digit by digit");
+    QTest::newRow("degree sign") << QStringLiteral("Под углом 60° к горизонту.")
+                                 << QStringLiteral("symbol taken for a word: Translate '°'");
+    QTest::newRow("middle dot") << QStringLiteral("Импульс 8 кг·м.")
+                                << QStringLiteral("symbol taken for a word: Translate '·'");
 }
 
 void TestSpeech::synthesizerReadsEveryWordInRussian() {
@@ -484,15 +493,18 @@ void TestSpeech::noSymbolAScreenReaderNames_data() {
         QTest::addRow("question %d", question)
             << QString::fromUtf8(pictures::kItems[question - 1].speech) << QString();
     }
-    QTest::newRow("colon after an option's number") << u"Вариант 1: один метр."_qs << u":"_qs;
-    QTest::newRow("hyphenated unit") << u"Момент сто ньютон-метров."_qs << u"-"_qs;
-    QTest::newRow("brackets and a dash") << u"Сила (сто ньютонов) — вверх."_qs << u"()—"_qs;
+    QTest::newRow("colon after an option's number")
+        << QStringLiteral("Вариант 1: один метр.") << QStringLiteral(":");
+    QTest::newRow("hyphenated unit")
+        << QStringLiteral("Момент сто ньютон-метров.") << QStringLiteral("-");
+    QTest::newRow("brackets and a dash")
+        << QStringLiteral("Сила (сто ньютонов) — вверх.") << QStringLiteral("()—");
 }
 
 void TestSpeech::noSymbolAScreenReaderNames() {
     // Orca's usual punctuation level, as speech-dispatcher applies it: these are spoken by their
     // names («двоеточие», «дефис», «левая круглая») wherever they stand.
-    static const QString kNamed = u":;-()[]{}<>\"«»„“”–—_|~`\\"_qs;
+    static const QString kNamed = QStringLiteral(":;-()[]{}<>\"«»„“”–—_|~`\\");
     QFETCH(QString, text);
     QFETCH(QString, named);
     QString found;
@@ -514,10 +526,11 @@ void TestSpeech::optionNumberIsHeardApart_data() {
     // As question 8 was spoken before: a comma's pause, too short to part «вариант один» from
     // «два эм», the one word that tells option 1 from option 2.
     QTest::newRow("a comma after the number")
-        << u"Вариант 1, два эм, умноженное на корень квадратный из произведения два же аш."_qs
-        << u"ms after the number"_qs;
+        << QStringLiteral(
+               "Вариант 1, два эм, умноженное на корень квадратный из произведения два же аш.")
+        << QStringLiteral("ms after the number");
     QTest::newRow("nothing after the number")
-        << u"Вариант 3 один ньютон."_qs << u"no pause after the number"_qs;
+        << QStringLiteral("Вариант 3 один ньютон.") << QStringLiteral("no pause after the number");
 }
 
 void TestSpeech::optionNumberIsHeardApart() {
@@ -562,17 +575,22 @@ void TestSpeech::spokenNumbersAreThePrinted_data() {
         return QString::fromUtf8(pictures::kItems[question - 1].speech).replace(from, to);
     };
     QTest::newRow("question 1's option 3 said sixty")
-        << 1 << changed(1, u"Шестьсот квадратных"_qs, u"Шестьдесят квадратных"_qs)
-        << u"option 3 says [60м²], the item prints [600м²]"_qs;
+        << 1
+        << changed(1, QStringLiteral("Шестьсот квадратных"),
+                   QStringLiteral("Шестьдесят квадратных"))
+        << QStringLiteral("option 3 says [60м²], the item prints [600м²]");
     QTest::newRow("question 10's option 2 in square metres")
-        << 10 << changed(10, u"шесть десятых кубического"_qs, u"шесть десятых квадратного"_qs)
-        << u"option 2 says [55.6м²]"_qs;
+        << 10
+        << changed(10, QStringLiteral("шесть десятых кубического"),
+                   QStringLiteral("шесть десятых квадратного"))
+        << QStringLiteral("option 2 says [55.6м²]");
     QTest::newRow("question 4's graph peaking at three metres per second")
-        << 4 << changed(4, u"до четырёх метров"_qs, u"до трёх метров"_qs)
-        << u"the statement says"_qs;
+        << 4 << changed(4, QStringLiteral("до четырёх метров"), QStringLiteral("до трёх метров"))
+        << QStringLiteral("the statement says");
     QTest::newRow("question 6's momentum said as a mass")
-        << 6 << changed(6, u"килограммметров в секунду"_qs, u"килограммов"_qs)
-        << u"the statement says"_qs;
+        << 6
+        << changed(6, QStringLiteral("килограммметров в секунду"), QStringLiteral("килограммов"))
+        << QStringLiteral("the statement says");
 }
 
 void TestSpeech::spokenNumbersAreThePrinted() {

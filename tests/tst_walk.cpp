@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "expected_screens.h"
 #include "module1.h"
+#include "qt_versions.h"
 #include "runtime.h"
 
 using namespace driver;
@@ -122,7 +123,7 @@ void TestWalk::hiddenScreenKeepsWhatWasTyped() {
 void TestWalk::wholeTest_data() {
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("nothing typed") << QStringList(10, QString()) << "0";
+    QTest::newRow("nothing typed") << qt_versions::Copies(10, QString()) << "0";
     QTest::newRow("all right") << QStringList{"3", "4", "5", "2", "3", "4", "3", "1", "1", "5"}
                                << "10";
     QTest::newRow("right in other forms")

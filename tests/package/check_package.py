@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package as a school's administrator or a distribution gets it, freshly built by
 `make package`: Debian's package checker reports no error and no warning on it; it holds the
-program, its menu entry and icon, its manual page in English and in Russian, copyright file and
-changelog, and nothing else; each page reads without a warning from `man`; each of them that carries a version carries the tree's; and the copyright file names every
+program, its menu entry and icon, its AppStream metadata, its manual page in English and in
+Russian, copyright file and changelog, and nothing else; each page reads without a warning from
+`man`; the AppStream metadata passes AppStream's own checker, with the menu entry it names beside
+it; each of them that carries a version carries the tree's; and the copyright file names every
 part of others built into the program with its licence's text as Debian's package of it has it.
 It is built for the architecture given (arm64 for a cross build), dpkg-shlibdeps found the
 libraries it links, and apt would install it there with that architecture's packages.
@@ -17,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 ARGS = None
 
@@ -29,6 +32,16 @@ EXPECTED_FILES = {
     "usr/share/doc/mechanics-test/copyright",
     "usr/share/doc/mechanics-test/changelog.gz",
 }
+
+
+# The AppStream metadata, named after its component id, as software centres look it up.
+METAINFO_SOURCE = "packaging/mechanics-test.metainfo.xml"
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+
+
+def metainfo_path(source):
+    component_id = ElementTree.parse(os.path.join(source, METAINFO_SOURCE)).findtext("id")
+    return f"usr/share/metainfo/{component_id}.metainfo.xml"
 
 
 # The manual page in each language, where `man` finds it for that language.
@@ -99,7 +112,7 @@ class Package(unittest.TestCase):
         held = set()
         for folder, _, files in os.walk(self.root):
             held |= {os.path.relpath(os.path.join(folder, f), self.root) for f in files}
-        self.assertEqual(held, EXPECTED_FILES)
+        self.assertEqual(held, EXPECTED_FILES | {metainfo_path(ARGS.source)})
 
     def test_every_version_is_the_trees(self):
         version = run("cmake", f"-DSOURCE_DIR={ARGS.source}", "-P",
@@ -118,6 +131,9 @@ class Package(unittest.TestCase):
         with gzip.open(self.path("usr/share/doc/mechanics-test/changelog.gz"), "rt",
                        encoding="utf-8") as changelog:
             self.assertTrue(changelog.readline().startswith(f"mechanics-test ({version}) "))
+        releases = ElementTree.parse(self.path(metainfo_path(ARGS.source))).findall(
+            "releases/release")
+        self.assertEqual([release.get("version") for release in releases], [version])
 
     def test_manual_pages_read_in_their_language(self):
         # As `man -l` shows the installed file, with groff's warnings on; lintian reads them so
@@ -141,6 +157,39 @@ class Package(unittest.TestCase):
                 # The environment that chooses the language of the error line, in both.
                 self.assertRegex(shown.stdout, r"LC_ALL, LC_MESSAGES, LANG\n")
 
+    def test_appstream_metadata_as_software_centres_read_it(self):
+        # AppStream's checker on the file, then on the installed tree, where it also finds the
+        # menu entry the metadata launches and checks the file is named after the component.
+        metainfo = self.path(metainfo_path(ARGS.source))
+        for command in (["validate", "--no-net", "--pedantic", metainfo],
+                        ["validate-tree", "--no-net", "--pedantic", self.root]):
+            with self.subTest(command=command[0]):
+                result = subprocess.run(["appstreamcli"] + command, capture_output=True,
+                                        text=True)
+                print(f"appstreamcli {command[0]}:\n{result.stdout}{result.stderr}",
+                      file=sys.stderr)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        component = ElementTree.parse(metainfo).getroot()
+        self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
+        # Name, summary and description in English (no language) and in Russian.
+        for tag in ("name", "summary", "description/p"):
+            with self.subTest(tag=tag):
+                languages = {element.get(XML_LANG) for element in component.findall(tag)}
+                self.assertEqual(languages, {None, "ru"})
+        # The screenshot is the one `make screenshots` draws, at its place under the homepage.
+        homepage = component.findtext("url[@type='homepage']")
+        image = component.findtext("screenshots/screenshot[@type='default']/image")
+        self.assertTrue(homepage.startswith("https://") and image.startswith(homepage), image)
+        self.assertTrue(os.path.isfile(os.path.join(ARGS.source, image[len(homepage):])), image)
+        # Its licences are what LICENSE and the copyright file say.
+        with open(os.path.join(ARGS.source, "LICENSE"), encoding="utf-8") as licence:
+            self.assertIn(f"SPDX-License-Identifier: {component.findtext('project_license')}\n",
+                          licence.read())
+        with open(self.path("usr/share/doc/mechanics-test/copyright"), encoding="utf-8") as f:
+            files = {p["Files"][0]: p for p in paragraphs(f.read()) if "Files" in p}
+        self.assertEqual(files[METAINFO_SOURCE]["License"],
+                         [component.findtext("metadata_license")])
+
     def test_man_finds_the_page_of_the_users_language(self):
         # man takes the language from the locale; -L stands in for one, which this machine
         # need not have installed.
@@ -157,7 +206,7 @@ class Package(unittest.TestCase):
         # packages (a simulation, nothing installed).
         self.assertEqual(run("dpkg-deb", "-f", self.deb, "Architecture").strip(), ARGS.architecture)
         depends = run("dpkg-deb", "-f", self.deb, "Depends")
-        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libfontconfig1"):
+        for library in ["libc6", *ARGS.qt_libraries, "libfontconfig1"]:
             with self.subTest(library=library):
                 self.assertRegex(depends, rf"(^|, ){library} \(>= [^)]+\)")
         simulated = subprocess.run(["apt-get", "-s", "-q", "install", os.path.abspath(self.deb)],
@@ -217,6 +266,9 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--fonts-copyright", required=True)
     parser.add_argument("--qt-copyright", required=True)
+    # Debian's packages of the Qt libraries the program links.
+    parser.add_argument("--qt-libraries", nargs="+",
+                        default=["libqt6core6", "libqt6gui6", "libqt6widgets6"])
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

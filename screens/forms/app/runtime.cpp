@@ -205,6 +205,7 @@ void Start(const Program& program) {
         int argc = 1;
         ToolkitMessages& messages = Runtime::Instance().Messages();
         messages.Hold();
+        ScaleToDisplays();
         QApplication application(argc, argv);
         messages.Release();
         QApplication::setApplicationName(FromUtf8(program.name));

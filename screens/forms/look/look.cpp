@@ -46,6 +46,15 @@ QPalette MakeLightPalette() {
 
 }  // namespace
 
+void ScaleToDisplays() {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
+}
+
 void UseRuntimeStyle() {
     QStyle* style = QStyleFactory::create(QString::fromLatin1(kStyle));
     if (style == nullptr) {
