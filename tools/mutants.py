@@ -227,6 +227,7 @@ MUTANTS = [
     # failure names.
     (WINDOW, "if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {",
      "if (false) {", None),
+    (WINDOW, "            QWidget::setTabOrder(previous, widget);", "            (void)widget;", None),
     (RUNTIME, "program.startup) == program.screens.end()) {",
      "program.startup) == program.screens.end() && false) {", None),
     (RUNTIME, "    ForgetInput();\n", "", None),

@@ -123,9 +123,7 @@ Window::Window(const ScreenDescription& description, const BuiltInFaces& faces, 
         BindAnnouncedHeading(description, control);
     }
     DescribeWindow(description);
-    // Tab goes round the focusable controls in the order they were made: with two at most, as
-    // every screen has, that round is their tab order whichever was made first.
-    firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
+    ChainTabs(focusOrder);
     GiveIconAfterFirstPaint(*this, icon);
     // The program's handles, last: a name it misspelt ends the program now, as the screen is
     // made, rather than later, when the program first reaches for that control.
@@ -219,6 +217,20 @@ void Window::DescribeWindow(const ScreenDescription& description) {
                                           description.describedBy}));
     }
     setAccessibleDescription(Control(description.describedBy).accessibleDescription());
+}
+
+// Tab goes round the focusable controls by their tab indices. The toolkit's own round follows the
+// order the controls were made in, which is the table's, and a table need not list its controls
+// in tab order.
+void Window::ChainTabs(const FocusOrder& focusOrder) {
+    QWidget* previous = nullptr;
+    for (const auto& [index, widget] : focusOrder) {
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
+    }
+    firstFocus_ = focusOrder.empty() ? nullptr : focusOrder.begin()->second;
 }
 
 QWidget& Window::Control(std::string_view name) const {

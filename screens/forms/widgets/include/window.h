@@ -55,6 +55,7 @@ private:
     void BindAnnouncedHeading(const ScreenDescription& description,
                               const ControlDescription& control);
     void DescribeWindow(const ScreenDescription& description);
+    void ChainTabs(const FocusOrder& focusOrder);
 
     std::string name_;
     std::vector<std::pair<std::string, QWidget*>> controls_;
