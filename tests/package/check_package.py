@@ -7,8 +7,9 @@ Russian, copyright file and changelog, and nothing else; each page reads without
 `man`; the AppStream metadata passes AppStream's own checker, with the menu entry it names beside
 it; each of them that carries a version carries the tree's; and the copyright file names every
 part of others built into the program with its licence's text as Debian's package of it has it.
-It is built for the architecture given (arm64 for a cross build), dpkg-shlibdeps found the
-libraries it links, and apt would install it there with that architecture's packages.
+Its dependencies bring the display plugins Qt loads. It is built for the architecture given
+(arm64 for a cross build), dpkg-shlibdeps found the libraries it links, and apt would install it
+there with that architecture's packages.
 """
 
 import argparse
@@ -101,9 +102,16 @@ class Package(unittest.TestCase):
         self.assertTrue(os.path.exists(self.deb), f"{self.deb} is missing: run `make package`")
 
     def test_package_is_fresh(self):
-        # Built after the program it holds, so that what is checked is what was just built.
-        self.assertGreaterEqual(os.path.getmtime(self.deb), os.path.getmtime(ARGS.program),
-                                f"{self.deb} is older than the program: run `make package`")
+        # Built after the program it holds and what it is packaged from, so that what is
+        # checked is what was just built.
+        folder = os.path.join(ARGS.source, "packaging")
+        sources = [ARGS.program, os.path.join(ARGS.source, "CMakeLists.txt")] + [
+            os.path.join(folder, name) for name in os.listdir(folder)
+            if os.path.isfile(os.path.join(folder, name))]
+        for source in sources:
+            with self.subTest(source=source):
+                self.assertGreaterEqual(os.path.getmtime(self.deb), os.path.getmtime(source),
+                                        f"{self.deb} is older than {source}: run `make package`")
 
     def test_lintian_reports_no_error_and_no_warning(self):
         result = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],
@@ -257,6 +265,21 @@ class Package(unittest.TestCase):
                  "install", os.path.abspath(self.deb)], capture_output=True, text=True)
         self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
         return simulated.stdout
+
+    def test_brings_the_display_plugins(self):
+        # Qt loads its display plugins at run time, so no library dependency brings them: the
+        # packages that hold the X11 and the Wayland ones must be named. Without the Wayland one
+        # a Wayland desktop that has no X server beside it cannot show the program.
+        depends = {re.split(r"[\s(]", item.strip())[0]
+                   for item in run("dpkg-deb", "-f", self.deb, "Depends").split(",")}
+        qt = "qt5" if "libqt5core5a" in depends else "qt6"
+        for plugin in ("libqxcb.so", "libqwayland-generic.so", "libqwayland-egl.so"):
+            with self.subTest(plugin=plugin):
+                found = subprocess.run(["dpkg-query", "-S", f"*/{qt}/plugins/platforms/{plugin}"],
+                                       capture_output=True, text=True)
+                if found.returncode != 0:
+                    self.skipTest(f"{qt}'s {plugin} is not installed here: its package unknown")
+                self.assertIn(found.stdout.split(":")[0], depends, found.stdout)
 
     def test_description_in_english_and_russian(self):
         description = run("dpkg-deb", "-f", self.deb, "Description")
