@@ -13,10 +13,10 @@ TESTS ?= OFF
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o -name '*.h'))
 
-.PHONY: all setup configure build run test test-asan package bench fuzz format-check screenshots \
-        pictures clean setup-windows qt-windows windows package-windows windows-tests test-windows \
-        windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 package-arm64 \
-        test-arm64 arm64-bench
+.PHONY: all setup configure build run test test-qt5 test-asan package bench fuzz format-check \
+        screenshots pictures clean setup-windows qt-windows windows package-windows windows-tests \
+        test-windows windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 \
+        package-arm64 test-arm64 arm64-bench package-offline package-offline-arm64
 
 all: build
 
@@ -29,12 +29,12 @@ setup-test:
 # What each target installs, as it installs it.
 print-packages:
 	@show() { echo "make $$1: $$2 $$3"; $$2 --print $$3 | fmt -w 96 | sed 's/^/    /'; }; \
-	show "run, package" tools/setup-debian build; \
-	show "test, test-asan, bench, fuzz, format-check, pictures, screenshots" tools/setup-debian \
-	  "build test"; \
+	show "run, package, package-offline" tools/setup-debian build; \
+	show "test, test-qt5, test-asan, bench, fuzz, format-check, pictures, screenshots" \
+	  tools/setup-debian "build test"; \
 	show "windows, package-windows" tools/setup-windows windows; \
 	show "windows-tests, test-windows" tools/setup-windows "windows test-windows"; \
-	show "arm64, package-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
+	show "arm64, package-arm64, package-offline-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
 	  tools/setup-arm64
 
 configure: setup
@@ -77,7 +77,17 @@ format-check: setup-test
 test: format-check
 	@$(MAKE) --no-print-directory package TESTS=ON
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
+	@$(MAKE) --no-print-directory test-qt5
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
+
+# The program and its tests again on Debian's Qt 5.15, which still builds for Windows 7, in a
+# build of their own, so that the second Qt cannot rot unseen: every test but the walks on the
+# desktops and the benchmarks, which are the Qt 6 program's.
+QT5_BUILD ?= build-qt5
+test-qt5: setup-test
+	@$(MAKE) --no-print-directory build BUILD=$(QT5_BUILD) TESTS=ON \
+	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DMECHANICS_QT=5 -DMECHANICS_E2E=OFF"
+	cd $(QT5_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
 # Every test again, on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
@@ -104,6 +114,14 @@ bench: setup-test
 # An installable Debian package in $(BUILD), its dependencies found by dpkg-shlibdeps.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The offline bundle beside the package: $(BUILD)/offline/, a folder that a fresh Debian 12
+# computer installs the program from with no network (its install.sh), and one archive of it,
+# $(BUILD)/mechanics-test_<version>_<arch>_offline.tar (tools/offline/make-bundle).
+PACKAGE_VERSION = $(shell cmake -DSOURCE_DIR=. -P packaging/version.cmake)
+package-offline: package
+	@/usr/bin/python3 tools/offline/make-bundle --out $(BUILD)/offline \
+	  --deb $(BUILD)/mechanics-test_$(PACKAGE_VERSION)_$$(dpkg --print-architecture).deb
 
 # The question pictures are committed; this writes them anew from their items.
 pictures:
@@ -202,6 +220,11 @@ arm64: setup-arm64
 package-arm64: arm64
 	cd $(ARM64_BUILD) && cpack -G DEB
 
+# The offline bundle for arm64 computers, as package-offline: $(ARM64_BUILD)/offline/ and its archive.
+package-offline-arm64: package-arm64
+	@/usr/bin/python3 tools/offline/make-bundle --out $(ARM64_BUILD)/offline \
+	  --deb $(ARM64_BUILD)/mechanics-test_$(PACKAGE_VERSION)_arm64.deb
+
 # The unit and screen tests under qemu-user, a walk of the emulated program on a private X
 # server, the package's contents and dependencies, and the benchmark's emulated start-up once.
 test-arm64: setup-test
@@ -219,5 +242,5 @@ arm64-bench: setup-test
 	@cmake --build $(ARM64_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) $(WINDOWS_BUILD)-signed \
-	  $(WINDOWS_TESTS) $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)
+	rm -rf $(BUILD) $(QT5_BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) \
+	  $(WINDOWS_BUILD)-signed $(WINDOWS_TESTS) $(WINDOWS_BENCH) $(ARM64_BUILD) $(ARM64_BENCH)

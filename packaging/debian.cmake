@@ -6,8 +6,8 @@
 #                      (Liberation-Sans-OFL-1.1.txt, qtbase_ru-GPL-3-with-Qt-exception.txt), for
 #                      any package or installer to carry beside the program
 #   packaging/         the Debian package's copyright file, changelog.gz, mechanics-test.1.gz (and
-#                      ru/mechanics-test.1.gz, the page in Russian) and the desktop entry with the
-#                      version in it
+#                      ru/mechanics-test.1.gz, the page in Russian), the desktop entry with the
+#                      version in it and the AppStream metadata with the release in it
 # and what `cmake --install` puts where. Needs MECHANICS_PACKAGE_VERSION (version.cmake), the
 # built-in font files LIBERATION2_SANS_* and QTBASE_RU_QM (screens/), Python3_EXECUTABLE (the top
 # level), and Debian's copyright files of the packages those come from.
@@ -48,14 +48,15 @@ set(COMMON_LICENSES_DIR /usr/share/common-licenses CACHE PATH
     "Folder of the full licence texts (Debian's base-files: GPL-3)")
 set(FONTS_COPYRIGHT /usr/share/doc/fonts-liberation2/copyright CACHE FILEPATH
     "Copyright file of the package the Liberation Sans 2 files come from")
-set(QT_TRANSLATIONS_COPYRIGHT /usr/share/doc/qt6-translations-l10n/copyright CACHE FILEPATH
+set(QT_TRANSLATIONS_COPYRIGHT /usr/share/doc/${MECHANICS_QT_TRANSLATIONS_PACKAGE}/copyright
+    CACHE FILEPATH
     "Copyright file of the package qtbase_ru.qm comes from")
 foreach(file ${COMMON_LICENSES_DIR}/GPL-3 ${FONTS_COPYRIGHT} ${QT_TRANSLATIONS_COPYRIGHT})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: it is where the package's notices come from. On "
                         "Debian tools/setup-debian installs it (base-files, fonts-liberation2, "
-                        "qt6-translations-l10n); elsewhere pass COMMON_LICENSES_DIR, "
-                        "FONTS_COPYRIGHT and QT_TRANSLATIONS_COPYRIGHT.")
+                        "${MECHANICS_QT_TRANSLATIONS_PACKAGE}); elsewhere pass "
+                        "COMMON_LICENSES_DIR, FONTS_COPYRIGHT and QT_TRANSLATIONS_COPYRIGHT.")
   endif()
 endforeach()
 # The versions of the packages the built-in parts come from, where dpkg knows them.
@@ -65,7 +66,7 @@ find_program(DPKG_QUERY dpkg-query)
 if(DPKG_QUERY)
   execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} fonts-liberation2
     OUTPUT_VARIABLE font_version ERROR_QUIET)
-  execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} qt6-translations-l10n
+  execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} ${MECHANICS_QT_TRANSLATIONS_PACKAGE}
     OUTPUT_VARIABLE qt_version ERROR_QUIET)
 endif()
 
@@ -78,7 +79,9 @@ add_custom_command(OUTPUT ${docs_out}/copyright ${licence_files}
           --contact ${MECHANICS_CONTACT}
           --fonts ${FONTS_COPYRIGHT} --font-version "${font_version}"
           --font-files LiberationSans-Regular.ttf LiberationSans-BoldItalic.ttf
-          --qt ${QT_TRANSLATIONS_COPYRIGHT} --qt-version "${qt_version}" --qt-file qtbase_ru.qm
+          --qt ${QT_TRANSLATIONS_COPYRIGHT} --qt-version "${qt_version}"
+          --qt-package ${MECHANICS_QT_TRANSLATIONS_PACKAGE} --qt-file qtbase_ru.qm
+          --metainfo-file packaging/mechanics-test.metainfo.xml
           --copyright ${docs_out}/copyright --licences-dir ${MECHANICS_LICENCES_OUT}
   DEPENDS ${docs_script} ${PROJECT_SOURCE_DIR}/LICENSE ${COMMON_LICENSES_DIR}/GPL-3
           ${FONTS_COPYRIGHT} ${QT_TRANSLATIONS_COPYRIGHT}
@@ -115,9 +118,27 @@ add_custom_command(OUTPUT ${docs_out}/ru/mechanics-test.1.gz ${docs_out}/ru/mech
           ${docs_out}/version.txt
   COMMENT "The Russian manual page of ${MECHANICS_PACKAGE_VERSION}" VERBATIM)
 
+# The AppStream metadata, with this build's release, named after its component id as software
+# centres look it up.
+set(metainfo_source ${PROJECT_SOURCE_DIR}/packaging/mechanics-test.metainfo.xml)
+file(STRINGS ${metainfo_source} metainfo_id REGEX "^  <id>[^<]+</id>$")
+string(REGEX REPLACE "^  <id>([^<]+)</id>$" "\\1" metainfo_id "${metainfo_id}")
+if(NOT metainfo_id MATCHES "^[a-z0-9_.]+$")
+  message(FATAL_ERROR "packaging/mechanics-test.metainfo.xml has no <id> line of its own.")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${metainfo_source})
+set(MECHANICS_METAINFO ${docs_out}/${metainfo_id}.metainfo.xml)
+add_custom_command(OUTPUT ${MECHANICS_METAINFO}
+  COMMAND ${Python3_EXECUTABLE} ${docs_script} metainfo --source ${metainfo_source}
+          --version ${MECHANICS_PACKAGE_VERSION} --date ${MECHANICS_VERSION_DATE}
+          --out ${MECHANICS_METAINFO}
+  DEPENDS ${docs_script} ${metainfo_source} ${docs_out}/version.txt
+  COMMENT "The AppStream metadata of ${MECHANICS_PACKAGE_VERSION}" VERBATIM)
+
 add_custom_target(package_docs ALL DEPENDS ${docs_out}/copyright ${docs_out}/changelog.gz
                                            ${docs_out}/mechanics-test.1.gz
-                                           ${docs_out}/ru/mechanics-test.1.gz)
+                                           ${docs_out}/ru/mechanics-test.1.gz
+                                           ${MECHANICS_METAINFO})
 
 # The desktop entry as written, and the version the menu's program is.
 file(READ ${PROJECT_SOURCE_DIR}/packaging/mechanics-test.desktop desktop_entry)
@@ -130,6 +151,7 @@ set(MECHANICS_DESKTOP_ENTRY ${docs_out}/mechanics-test.desktop)
 include(GNUInstallDirs)
 install(TARGETS mechanics-test RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${MECHANICS_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MECHANICS_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/mechanics-test.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${docs_out}/mechanics-test.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

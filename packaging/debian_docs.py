@@ -5,6 +5,7 @@
   changelog  packaging/changelog, with an entry on top for a build from a commit past the
              release, compressed as Debian's policy asks (gzip -9n)
   manpage    the manual page with the version and date filled in, compressed the same way
+  metainfo   the AppStream metadata with the release this build is, its version and date
   notices    the copyright file in Debian's machine-readable format and the folder of licence
              texts: the program's notice and the GPL's full text from Debian's common licences,
              and the copyright and licence of each part of others built into the program, taken
@@ -71,6 +72,19 @@ def manpage(args):
     text = text.replace("@VERSION@", args.version).replace("@DATE@", day)
     write(args.plain, text)
     write_gzip(args.out, text)
+
+
+# --- AppStream metadata ---------------------------------------------------------------------
+
+def metainfo(args):
+    with open(args.source, encoding="utf-8") as source:
+        text = source.read()
+    if "<releases>" in text or text.count("</component>") != 1:
+        fail(f"{args.source} must have one component and no releases: the build adds the release")
+    day = email.utils.parsedate_to_datetime(args.date).strftime("%Y-%m-%d")
+    release = (f'  <releases>\n    <release version="{args.version}" date="{day}"/>\n'
+               f'  </releases>\n</component>')
+    write(args.out, text.replace("</component>", release))
 
 
 # --- copyright and licences -----------------------------------------------------------------
@@ -142,6 +156,14 @@ On Debian systems, the complete text of the GNU General Public License
 version 3 can be found in "/usr/share/common-licenses/GPL-3".""".splitlines()
 
 
+# The AppStream metadata's own licence, permissive so that software catalogues may merge it with
+# the metadata of others (LICENSE says so too).
+FSFAP = """\
+Copying and distribution of this file, with or without modification, are
+permitted in any medium without royalty provided the copyright notice and
+this notice are preserved. This file is offered as-is, without any warranty.""".splitlines()
+
+
 def notices(args):
     with open(args.licence, encoding="utf-8") as source:
         licence = source.read()
@@ -167,7 +189,7 @@ def notices(args):
          "notice": "Liberation-Sans-OFL-1.1.txt"},
         {"files": args.qt_file, "copyright": qt_copyright, "licence": qt_licence,
          "text": qt_text,
-         "comment": "Qt's Russian translation of its base module (Debian's qt6-translations-l10n "
+         "comment": f"Qt's Russian translation of its base module (Debian's {args.qt_package} "
                     f"{args.qt_version}), built unchanged into the program (mechanics-test) "
                     "as a Qt resource, so that the toolkit's own texts are Russian.",
          "notice": "qtbase_ru-GPL-3-with-Qt-exception.txt"},
@@ -175,12 +197,15 @@ def notices(args):
 
     out = [f"Format: {FORMAT}\nUpstream-Name: mechanics-test\n"
            f"Upstream-Contact: {args.contact}\n",
-           f"Files: *\nCopyright: {holder.group(1)}\nLicense: GPL-3+\n"]
+           f"Files: *\nCopyright: {holder.group(1)}\nLicense: GPL-3+\n",
+           f"Files: {args.metainfo_file}\nCopyright: {holder.group(1)}\nLicense: FSFAP\n"
+           f"Comment: The AppStream metadata, which software centres show.\n"]
     for part in parts:
         part["comment"] = textwrap.wrap(part["comment"], 76)
         out.append(f"Files: {part['files']}\nCopyright:{as_field(part['copyright'])}\n"
                    f"License: {part['licence']}\nComment:{as_field(part['comment'])}\n")
     out.append(f"License: GPL-3+{as_field(GPL3_PLUS)}\n")
+    out.append(f"License: FSFAP{as_field(FSFAP)}\n")
     for part in parts:
         out.append(f"License: {part['licence']}{as_field(part['text'])}\n")
     write(args.copyright, "\n".join(out))
@@ -215,6 +240,12 @@ def main():
     m.add_argument("--plain", required=True)
     m.add_argument("--out", required=True)
 
+    a = commands.add_parser("metainfo")
+    a.add_argument("--source", required=True)
+    a.add_argument("--version", required=True)
+    a.add_argument("--date", required=True)
+    a.add_argument("--out", required=True)
+
     n = commands.add_parser("notices")
     n.add_argument("--licence", required=True)
     n.add_argument("--gpl", required=True)
@@ -225,11 +256,14 @@ def main():
     n.add_argument("--qt", required=True)
     n.add_argument("--qt-file", required=True)
     n.add_argument("--qt-version", default="")
+    n.add_argument("--qt-package", default="qt6-translations-l10n")
+    n.add_argument("--metainfo-file", required=True)
     n.add_argument("--copyright", required=True)
     n.add_argument("--licences-dir", required=True)
 
     args = parser.parse_args()
-    {"changelog": changelog, "manpage": manpage, "notices": notices}[args.command](args)
+    {"changelog": changelog, "manpage": manpage, "metainfo": metainfo,
+     "notices": notices}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include "answer_key.h"
 #include "module1.h"
+#include "qt_versions.h"
 #include "scoring.h"
 
 class TestScoring : public QObject {
@@ -52,7 +53,7 @@ void TestScoring::wholeTest_data() {
     QTest::addColumn<int>("count");
     QTest::newRow("all right") << QStringList{"3", "4", "5", "2", "3", "4", "3", "1", "1", "5"}
                                << 10;
-    QTest::newRow("none answered") << QStringList(10, " ") << 0;
+    QTest::newRow("none answered") << qt_versions::Copies(10, " ") << 0;
     QTest::newRow("all wrong") << QStringList{"1", "1", "1", "1", "1", "1", "1", "2", "2", "1"}
                                << 0;
     QTest::newRow("right in other forms")

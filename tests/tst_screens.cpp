@@ -24,6 +24,7 @@
 #include "expected_screens.h"
 #include "look.h"
 #include "module1.h"
+#include "qt_versions.h"
 #include "units.h"
 
 using namespace driver;
@@ -36,7 +37,7 @@ struct ExpectedControl {
     QString text;
     QColor colour;  // invalid: the toolkit's default
     double points;
-    int weight;
+    QFont::Weight weight;  // as the toolkit names it: its scale is its own
     bool italic;
 };
 
@@ -57,9 +58,9 @@ QList<ExpectedControl> ExpectedControls(int screen) {
     if (screen == 11) {
         const ExpectedResult& e = kResultScreen;
         return {
-            {"Label2", Twips(e.label2), "Правильных ответов", {}, 18, 400, false},
-            {"Label1", Twips(e.label1), " ", {}, 24, 400, false},
-            {"Command1", Twips(e.command1), "Результат", {}, 13.5, 400, false},
+            {"Label2", Twips(e.label2), "Правильных ответов", {}, 18, QFont::Normal, false},
+            {"Label1", Twips(e.label1), " ", {}, 24, QFont::Normal, false},
+            {"Command1", Twips(e.command1), "Результат", {}, 13.5, QFont::Normal, false},
         };
     }
     const Expected& e = kQuestionScreens[screen - 1];
@@ -70,37 +71,37 @@ QList<ExpectedControl> ExpectedControls(int screen) {
          "Физика. итоговый тест вариант 3.",
          kMaroon,
          13.5,
-         400,
+         QFont::Normal,
          false},
         {"Label2",
          {e.label2[0], e.label2[1], kLabel2Size[0], kLabel2Size[1]},
          "Централизованное тестирование",
          kMaroon,
          13.5,
-         400,
+         QFont::Normal,
          false},
         {"Label3",
          {e.label3[0], e.label3[1], kLabel3Size[0], kLabel3Size[1]},
          "Правильный ответ",
          kPurple,
          12,
-         700,
+         QFont::Bold,
          true},
         {"Text1",
          {e.text1[0], e.text1[1], kText1Size[0], kText1Size[1]},
          " ",
          {},
          windowPoints,
-         400,
+         QFont::Normal,
          false},
         {"Command1",
          {e.command1[0], e.command1[1], kCommand1Size[0], kCommand1Size[1]},
          "Дальше",
          {},
          windowPoints,
-         400,
+         QFont::Normal,
          false},
-        {"Image1", Twips(e.image1), {}, {}, windowPoints, 400, false},
+        {"Image1", Twips(e.image1), {}, {}, windowPoints, QFont::Normal, false},
     };
 }
 
@@ -267,6 +268,7 @@ private slots:
     void lightOnADarkDesktop_data();
     void lightOnADarkDesktop();
     void errorBoxOnADarkDesktop();
+    void boxMenuOnADarkDesktop();
     void boxMenuIsRussian_data();
     void boxMenuIsRussian();
     void doubleScaleDoublesEverySize();
@@ -284,7 +286,8 @@ void TestScreens::screenMatchesItsLayout() {
     QCOMPARE(window.windowTitle(), Caption(screen));
     QCOMPARE(window.size(), ClientArea(screen));
     const QList<ExpectedControl> expected = ExpectedControls(screen);
-    QCOMPARE(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), expected.size());
+    QCOMPARE(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+             expected.size());
     for (const ExpectedControl& control : expected) {
         QWidget& widget = window.Control(control.name.toStdString());
         const QString where = QString("Form%1.%2").arg(screen).arg(control.name);
@@ -311,6 +314,12 @@ void TestScreens::screenIsDrawnAsItsScreenshot() {
     // platform): pixel for pixel, the result screen with a full score.
 #if !defined(SCREENSHOTS_DIR)
     QSKIP("the screenshots are drawn on the offscreen platform of a native Linux build");
+#elif QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5's FreeType engine rounds a face's ascent up to a whole pixel, where Qt 6 keeps it as
+    // the face gives it (Liberation Sans at 18 px: 17 against 16.3), so a label's first line
+    // sits a pixel lower; and it blends the edges of glyphs a few grey levels apart. The layout
+    // is held to its twips on both Qts (screenMatchesItsLayout).
+    QSKIP("the screenshots are Qt 6's drawing: Qt 5.15 sets a label's text a pixel lower");
 #else
     QFETCH(int, screen);
     // The text cursor drawn steadily, as the screenshots have it, however long the grab waits.
@@ -353,9 +362,9 @@ void TestScreens::toolkitKnowsOnlyTheBuiltInFaces() {
 #else
     // Beside the built-in face, the toolkit's three generic names, which fontconfig resolves to
     // the one face it knows.
-    QCOMPARE(QFontDatabase::families(),
+    QCOMPARE(qt_versions::FontFamilies(),
              (QStringList{"Liberation Sans", "Monospace", "Sans Serif", "Serif"}));
-    for (const QString& family : QFontDatabase::families()) {
+    for (const QString& family : qt_versions::FontFamilies()) {
         QVERIFY2(QFontInfo(QFont(family)).family() == "Liberation Sans", qPrintable(family));
     }
 #endif
@@ -471,7 +480,9 @@ void TestScreens::screenReaderHearsWhatEachWindowIs() {
     forms::Window& window = WindowOf(screen);
     const QString button = window.Control("Command1").accessibleDescription();
     if (screen == 11) {
-        QVERIFY(window.accessibleDescription().startsWith("Тест окончен."));
+        QCOMPARE(window.accessibleDescription(),
+                 QString("Тест окончен. Нажмите кнопку Результат, чтобы узнать число правильных "
+                         "ответов."));
         QCOMPARE(button, QString());
         return;
     }
@@ -597,7 +608,10 @@ void TestScreens::errorBoxOnADarkDesktop() {
     const QPalette before = QApplication::palette();
     QApplication::setPalette(AdwaitaDark());
     const std::unique_ptr<QMessageBox> box =
-        forms::Runtime::Instance().ErrorBox("screen Form3: it failed");
+        forms::Runtime::Instance().ErrorBox("экран Form3: не удалось");
+    // The program's caption and lead, what failed after them.
+    QCOMPARE(box->windowTitle(), QString("Ошибка"));
+    QCOMPARE(box->text(), QString("Программа остановлена из-за ошибки:\nэкран Form3: не удалось"));
     box->show();
     QVERIFY(WaitExposed(*box));
     const QImage drawn = box->grab().toImage();
@@ -605,6 +619,43 @@ void TestScreens::errorBoxOnADarkDesktop() {
              forms::LightPalette().color(QPalette::Window));
     QCOMPARE(QFontInfo(box->font()).family(), QString("Liberation Sans"));
     box->close();
+    QApplication::setPalette(before);
+}
+
+void TestScreens::boxMenuOnADarkDesktop() {
+    // The answer box's own menu keeps the light colours too: it is a window of its own, which
+    // takes the desktop's palette rather than its box's.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(AdwaitaDark());
+    Form(1).Show();
+    QVERIFY(WaitActive(1));
+    QLineEdit& box = ControlOf<QLineEdit>(1, "Text1");
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, box.rect().center(),
+                                 box.mapToGlobal(box.rect().center()));
+    QCoreApplication::sendEvent(&box, &rightClick);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QVERIFY(WaitExposed(*menu));
+    const QImage drawn = menu->grab().toImage();
+    // The style draws a menu's ground in the palette's base colour.
+    QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, drawn.height() - 3)),
+             forms::LightPalette().color(QPalette::Base));
+    // What cannot be done yet (nothing to undo) is greyed, what can is black.
+    const auto darkest = [&](QAction* action) {
+        const QRect item = menu->actionGeometry(action);
+        int least = 255;
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            for (int x = item.left(); x <= item.right(); ++x) {
+                least = std::min(least, qGray(drawn.pixel(x, y)));
+            }
+        }
+        return least;
+    };
+    const QList<QAction*> items = menu->actions();
+    QVERIFY(!items.first()->isEnabled() && items.last()->isEnabled());
+    QCOMPARE(darkest(items.last()), 0);
+    QVERIFY2(darkest(items.first()) > 128, "a greyed item drawn black");
+    menu->close();
     QApplication::setPalette(before);
 }
 
@@ -737,6 +788,11 @@ void TestScreens::everyBuiltInFileIsTheProgramsOrNoticed() {
         if (file.startsWith(":/qt-project.org/") || file.startsWith(":/qpdf/")) {
             continue;  // the toolkit's
         }
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        if (file.startsWith(":/qgradient/")) {
+            continue;  // Qt 5's gradient presets, in its Gui library
+        }
+#endif
         if (!file.startsWith(":/pictures/") && !file.startsWith(":/icon/")) {
             others << file;
             QVERIFY2(noticed.contains(file.section('/', -1)), qPrintable(file));

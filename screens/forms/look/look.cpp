@@ -35,6 +35,7 @@ QPalette MakeLightPalette() {
     QColor placeholder(Qt::black);
     placeholder.setAlpha(128);
     palette.setColor(QPalette::PlaceholderText, placeholder);
+    // Greys what the box's own menu cannot do yet (undo, with nothing to undo).
     const QColor disabledText(190, 190, 190);
     palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
@@ -45,6 +46,15 @@ QPalette MakeLightPalette() {
 }
 
 }  // namespace
+
+void ScaleToDisplays() {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
+}
 
 void UseRuntimeStyle() {
     QStyle* style = QStyleFactory::create(QString::fromLatin1(kStyle));

@@ -37,6 +37,13 @@ QImage ReadPicture(const QString& file, int side) {
         QImage::Format_RGBA8888, [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, data);
 }
 
+// Qt 5 asks an icon engine for its sizes through a const function.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#define SIZES_CONST
+#else
+#define SIZES_CONST const
+#endif
+
 // Hands out each size as it is asked for, unpacked then and let go after: the window system
 // copies every size for each new window, and keeping them all unpacked would hold a third of a
 // megabyte for as long as the program runs. A size is handed out in its own format, which the
@@ -65,7 +72,7 @@ public:
         painter->drawImage(rect, ReadPicture(nearest.file, nearest.size.width()));
     }
 
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) SIZES_CONST override {
         QList<QSize> sizes;
         for (const Picture& picture : pictures_) {
             sizes.append(picture.size);
