@@ -16,8 +16,8 @@ SOURCES := $(sort $(shell find logic screens tests tools bench -name '*.cpp' -o 
 .PHONY: all setup configure build run test test-qt5 test-asan package bench fuzz format-check \
         screenshots pictures clean setup-windows qt-windows windows package-windows windows-tests \
         test-windows windows-bench setup-test setup-windows-tests print-packages setup-arm64 arm64 \
-        package-arm64 test-arm64 arm64-bench qt-windows-x86 windows-x86 windows-x86-tests \
-        test-windows-x86
+        package-arm64 test-arm64 arm64-bench package-offline package-offline-arm64 \
+        qt-windows-x86 windows-x86 windows-x86-tests test-windows-x86
 
 all: build
 
@@ -30,12 +30,12 @@ setup-test:
 # What each target installs, as it installs it.
 print-packages:
 	@show() { echo "make $$1: $$2 $$3"; $$2 --print $$3 | fmt -w 96 | sed 's/^/    /'; }; \
-	show "run, package" tools/setup-debian build; \
+	show "run, package, package-offline" tools/setup-debian build; \
 	show "test, test-qt5, test-asan, bench, fuzz, format-check, pictures, screenshots" \
 	  tools/setup-debian "build test"; \
 	show "windows, package-windows" tools/setup-windows windows; \
 	show "windows-tests, test-windows" tools/setup-windows "windows test-windows"; \
-	show "arm64, package-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
+	show "arm64, package-arm64, package-offline-arm64, test-arm64 (beside make run's, and make test's for test-arm64)" \
 	  tools/setup-arm64
 
 configure: setup
@@ -116,6 +116,14 @@ bench: setup-test
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The offline bundle beside the package: $(BUILD)/offline/, a folder that a fresh Debian 12
+# computer installs the program from with no network (its install.sh), and one archive of it,
+# $(BUILD)/mechanics-test_<version>_<arch>_offline.tar (tools/offline/make-bundle).
+PACKAGE_VERSION = $(shell cmake -DSOURCE_DIR=. -P packaging/version.cmake)
+package-offline: package
+	@/usr/bin/python3 tools/offline/make-bundle --out $(BUILD)/offline \
+	  --deb $(BUILD)/mechanics-test_$(PACKAGE_VERSION)_$$(dpkg --print-architecture).deb
+
 # The question pictures are committed; this writes them anew from their items.
 pictures:
 	@$(MAKE) --no-print-directory configure TESTS=ON
@@ -177,7 +185,11 @@ windows-bench: setup-windows-tests
 	@cmake --build $(WINDOWS_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
 
 # The installer (NSIS), the Windows Installer package (MSI) and the zip of the program alone, in
-# $(WINDOWS_BUILD), each named with the package version.
+# $(WINDOWS_BUILD), each named with the package version. Signed where SIGNING_CERT names a
+# certificate (a PKCS#12 file), SIGNING_PASSWORD_FILE a file of its password, and, if given,
+# SIGNING_TIMESTAMP an RFC 3161 timestamp server: the program, the installer, the uninstaller it
+# writes and the MSI (tools/windows/sign); unsigned without SIGNING_CERT.
+export SIGNING_CERT SIGNING_PASSWORD_FILE SIGNING_TIMESTAMP
 package-windows: windows
 	@cmake --build $(WINDOWS_BUILD) --target windows_installer windows_msi windows_zip
 	@version=$$(cmake -DSOURCE_DIR=. -P packaging/version.cmake) && \
@@ -201,10 +213,13 @@ windows-x86-tests: qt-windows-x86 setup-windows-tests
 
 # Everything under Wine on a private X server: the unit and screen tests, the student's walk
 # against the .exe, the packages' versions and the program's manifest, and the installer and
-# the MSI installed, upgraded and removed silently.
+# the MSI installed, upgraded and removed silently; then the packages built again, signed with
+# a certificate made for the test, into $(WINDOWS_BUILD)-signed, their signatures checked and
+# the signed installers installed, run and removed (tools/windows/test-signed).
 test-windows: package-windows windows-tests
 	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
 	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
+	tools/windows/test-signed $(WINDOWS_TESTS) $(WINDOWS_BUILD)-signed $(JOBS)
 	@$(MAKE) --no-print-directory test-windows-x86
 
 # The same for the 32-bit program, in 32-bit Wine folders set to Windows 7 SP1: its unit and
@@ -238,6 +253,11 @@ arm64: setup-arm64
 package-arm64: arm64
 	cd $(ARM64_BUILD) && cpack -G DEB
 
+# The offline bundle for arm64 computers, as package-offline: $(ARM64_BUILD)/offline/ and its archive.
+package-offline-arm64: package-arm64
+	@/usr/bin/python3 tools/offline/make-bundle --out $(ARM64_BUILD)/offline \
+	  --deb $(ARM64_BUILD)/mechanics-test_$(PACKAGE_VERSION)_arm64.deb
+
 # The unit and screen tests under qemu-user, a walk of the emulated program on a private X
 # server, the package's contents and dependencies, and the benchmark's emulated start-up once.
 test-arm64: setup-test
@@ -256,5 +276,5 @@ arm64-bench: setup-test
 
 clean:
 	rm -rf $(BUILD) $(QT5_BUILD) build-fuzz build-asan build-bench $(WINDOWS_BUILD) \
-	  $(WINDOWS_TESTS) $(WINDOWS_BENCH) $(WINDOWS_X86_BUILD) $(WINDOWS_X86_TESTS) $(ARM64_BUILD) \
-	  $(ARM64_BENCH)
+	  $(WINDOWS_BUILD)-signed $(WINDOWS_TESTS) $(WINDOWS_BENCH) $(WINDOWS_X86_BUILD) \
+	  $(WINDOWS_X86_TESTS) $(ARM64_BUILD) $(ARM64_BENCH)

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,40 @@ private slots:
     void endsWithOneLine_data();
     void endsWithOneLine();
 };
+
+#ifndef Q_OS_WIN
+namespace {
+
+// A copy of the program with one byte of question 5's picture changed, its header's checksum,
+// as a copy damaged on its way to a school's computer could have it. The pictures lie in the
+// program's file as they are in assets/.
+QString ProgramWithDamagedPicture() {
+    static QTemporaryDir folder;
+    const QString damaged = folder.filePath(QFileInfo(PROGRAM).fileName());
+    if (QFile::exists(damaged)) {
+        return damaged;
+    }
+    QFile picture(ASSETS_DIR "/question5.wmf");
+    if (!picture.open(QIODevice::ReadOnly) || !QFile::copy(PROGRAM, damaged)) {
+        return {};
+    }
+    QFile program(damaged);
+    if (!program.open(QIODevice::ReadWrite)) {
+        return {};
+    }
+    const QByteArray bytes = program.readAll();
+    const QByteArray pictureBytes = picture.readAll();
+    const auto at = bytes.indexOf(pictureBytes);  // int on Qt 5, qsizetype on Qt 6
+    constexpr int checksumAt = 20;
+    if (at < 0 || bytes.indexOf(pictureBytes, at + 1) >= 0 || !program.seek(at + checksumAt)) {
+        return {};
+    }
+    program.write(QByteArray(1, char(bytes.at(at + checksumAt) ^ 0x01)));
+    return damaged;
+}
+
+}  // namespace
+#endif
 
 void TestFailures::endsWithOneLine_data() {
     QTest::addColumn<QString>("program");
@@ -104,6 +140,20 @@ void TestFailures::endsWithOneLine_data() {
         << PROBE << QStringList{"click"} << offscreen << "probe: the Click failed" << false;
     QTest::newRow("a Click that fails, in Russian")
         << PROBE << QStringList{"click"} << offscreenRu << "probe: нажатие не удалось" << true;
+#ifndef Q_OS_WIN
+    // A damaged picture is found as the program starts, before the student answers anything;
+    // the error box shows the Russian reason. (The program for Windows carries no offscreen
+    // platform: there it would show the box, and wait.)
+    QTest::newRow("a damaged picture")
+        << ProgramWithDamagedPicture() << none << offscreen
+        << "mechanics-test: picture :/pictures/question5.wmf: offset 20: the checksum does not "
+           "match the header"
+        << false;
+    QTest::newRow("a damaged picture, in Russian")
+        << ProgramWithDamagedPicture() << none << offscreenRu
+        << "mechanics-test: рисунок :/pictures/question5.wmf повреждён (заголовок, байт 20)"
+        << true;
+#endif
     // A test program ends there too, and the line names the test.
     QTest::newRow("a Click that fails in a test")
         << PROBE << QStringList{"test"} << offscreen

@@ -26,7 +26,6 @@ forms::MonoBitmap FixtureBitmap() {
         }
     }
     bitmap.grey = {0, 255};
-    bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = 11811;
     return bitmap;
 }
 
@@ -240,7 +239,6 @@ void TestMetafile::validPictureReads() {
     QCOMPARE(bitmap.height, expected.height);
     QCOMPARE(bitmap.stride, expected.stride);
     QCOMPARE(bitmap.grey, expected.grey);
-    QCOMPARE(bitmap.xPixelsPerMetre, expected.xPixelsPerMetre);
     for (int y = 0; y < bitmap.height; ++y) {
         for (int x = 0; x < bitmap.width; ++x) {
             QVERIFY2(bitmap.Pixel(x, y) == expected.Pixel(x, y),

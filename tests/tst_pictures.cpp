@@ -79,9 +79,22 @@ std::string PictureOf(int question) {
     return {};
 }
 
+// The one- and two-letter prepositions and conjunctions, which Russian typesetting keeps on the
+// line of the word after them.
+bool BindsToTheNextWord(const QString& word) {
+    static const QStringList kShortWords = {
+        QStringLiteral("а"),  QStringLiteral("в"),  QStringLiteral("и"),  QStringLiteral("к"),
+        QStringLiteral("о"),  QStringLiteral("с"),  QStringLiteral("у"),  QStringLiteral("во"),
+        QStringLiteral("да"), QStringLiteral("до"), QStringLiteral("за"), QStringLiteral("из"),
+        QStringLiteral("ко"), QStringLiteral("на"), QStringLiteral("но"), QStringLiteral("об"),
+        QStringLiteral("от"), QStringLiteral("по"), QStringLiteral("со")};
+    return kShortWords.contains(word.toLower());
+}
+
 // Where the laid-out lines of a paragraph break badly: a unit beginning a line right after a
-// number that ends the line before, a formula broken at "=", an option's number left at the end of
-// a line without its value, or a word alone on the last line. Empty when they break well.
+// number that ends the line before, a formula broken at "=", a unit broken at its slash, an
+// option's number left at the end of a line without its value, a one- or two-letter preposition or
+// conjunction at the end of a line, or a word alone on the last line. Empty when they break well.
 QString BadBreak(const QStringList& lines) {
     static const QRegularExpression unitFirst(QStringLiteral("^(мин|кг|Дж|Н|м|с)(?![а-яё])"));
     static const QRegularExpression numberLast(R"(\d$)");
@@ -96,8 +109,14 @@ QString BadBreak(const QStringList& lines) {
         if (line.startsWith('=') || line.endsWith('=')) {
             return where + " breaks a formula at \"=\"";
         }
+        if (line.endsWith('/')) {
+            return where + " breaks a unit at its slash";
+        }
         if (optionNumberLast.match(line).hasMatch()) {
             return where + " ends with an option's number";
+        }
+        if (i + 1 < lines.size() && BindsToTheNextWord(line.split(' ').last())) {
+            return where + " ends with a short word that belongs to the next line";
         }
     }
     // A no-break space binds words as firmly as an ordinary one parts them.
@@ -108,6 +127,101 @@ QString BadBreak(const QStringList& lines) {
 }
 
 #ifdef PICTURE_GENERATOR
+// Where a line of the statement ends before it must: the first word of the next line would fit
+// on it, and no rule holds that word on the next line. The rules: the item's own no-break spaces
+// (a number and its unit, a short formula), a one- or two-letter preposition or conjunction kept
+// with the word after it, and no word alone on the last line. Empty when no line ends early.
+QString EarlyBreak(const pictures::SetItem& set, const pictures::Item& item) {
+    const QTextBlock statement = set.text->begin();
+    const QString text = statement.text();
+    // The item's own text, position for position with the set one: the word joiners the setter
+    // puts into units are not the item's.
+    QTextDocument printed;
+    printed.setHtml(QString("<p>%1</p>").arg(QString::fromUtf8(item.statement)));
+    const QString printedText = printed.begin().text();
+    QString own;
+    qsizetype at = 0;
+    for (const QChar c : text) {
+        own +=
+            c == QChar(pictures::kWordJoiner) || at >= printedText.size() ? c : printedText[at++];
+    }
+    const QTextLayout* layout = statement.layout();
+    const auto wordEnd = [&text](qsizetype from) {
+        while (from < text.size() && text[from] != QChar::Space && text[from] != QChar::Nbsp) {
+            ++from;
+        }
+        return from;
+    };
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const QTextLine next = layout->lineAt(i + 1);
+        qsizetype lineEnd = line.textStart() + line.textLength();
+        while (lineEnd > line.textStart() && text[lineEnd - 1].isSpace()) {
+            --lineEnd;
+        }
+        QTextCursor atBreak(set.text.get());
+        atBreak.setPosition(statement.position() + int(lineEnd) + 1);
+        const QFont font = atBreak.charFormat().font();
+        const double space =
+            QFontMetricsF(font).horizontalAdvance(QChar::Space) + font.wordSpacing();
+        const double endX = line.cursorToX(int(lineEnd));
+        const qsizetype end = wordEnd(next.textStart());
+        const QString word = text.mid(next.textStart(), end - next.textStart());
+        const double width = next.cursorToX(int(end)) - next.cursorToX(next.textStart());
+        if (endX + space + width > set.text->textWidth()) {
+            continue;  // the word does not fit
+        }
+        const bool bound = end < text.size() && text[end] == QChar::Nbsp;
+        if (bound && (own[end] == QChar::Nbsp || BindsToTheNextWord(word))) {
+            continue;
+        }
+        // The word went down with the last one, which would otherwise stand alone.
+        const QString rest = text.mid(next.textStart()).simplified();
+        if (bound && i + 2 == layout->lineCount() && rest.split(' ').size() == 2) {
+            continue;
+        }
+        return QString("line %1 ends before \"%2\", which fits on it").arg(i + 1).arg(word);
+    }
+    return {};
+}
+
+// The picture as its frame shows it: the scan written from the item today, reduced to its
+// natural size.
+forms::GreyImage ShownPicture(int question) {
+    const pictures::Item& item = pictures::kItems[std::size_t(question - 1)];
+    const std::vector<std::uint8_t> bytes = pictures::ItemPicture(item, question);
+    const forms::Metafile picture = forms::ReadMetafile(bytes);
+    return forms::Halftone(picture.bitmap, forms::TwipsToExactPixels(item.widthTwips),
+                           forms::TwipsToExactPixels(item.heightTwips));
+}
+
+// How ink of the set text is shown at natural size: the darkest of its pixels, and how many rows
+// it spans in pixels darker than mid-grey.
+struct ShownInk {
+    int darkest = 255;
+    int rows = 0;
+};
+
+ShownInk Shown(const forms::GreyImage& shown, const pictures::SetItem& set,
+               const pictures::Item& item, const QRect& ink) {
+    const double across = forms::TwipsToExactPixels(item.widthTwips) / item.bitmapWidth;
+    const double down = forms::TwipsToExactPixels(item.heightTwips) / item.bitmapHeight;
+    const int left = qFloor(set.stretch * (set.origin.x() + ink.left()) * across);
+    const int right = qCeil(set.stretch * (set.origin.x() + ink.right() + 1) * across);
+    const int top = qFloor((set.origin.y() + ink.top()) * down);
+    const int bottom = qCeil((set.origin.y() + ink.bottom() + 1) * down);
+    ShownInk result;
+    for (int y = std::max(top, 0); y < std::min(bottom, shown.height); ++y) {
+        bool dark = false;
+        for (int x = std::max(left, 0); x < std::min(right, shown.width); ++x) {
+            result.darkest = std::min(result.darkest, int(shown.At(x, y)));
+            dark = dark || shown.At(x, y) < 128;
+        }
+        result.rows += dark;
+    }
+    return result;
+}
+
 // The ink drawn between two positions of the set text, on the line of the first, as the picture
 // generator draws it at the scan's resolution before the stretch.
 QRect DrawnInk(const pictures::SetItem& set, int from, int to) {
@@ -143,13 +257,14 @@ double BaselineAt(const pictures::SetItem& set, int position) {
     return set.text->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
 }
 
-// Every superscript of the set text: where it starts and ends.
-std::vector<std::pair<int, int>> Superscripts(const pictures::SetItem& set) {
+// Every superscript (raised) or subscript (dropped) of the set text: where it starts and ends.
+std::vector<std::pair<int, int>> Scripts(const pictures::SetItem& set, bool raised) {
     std::vector<std::pair<int, int>> runs;
     for (int at = 0; at + 1 < set.text->characterCount(); ++at) {
         QTextCursor cursor(set.text.get());
         cursor.setPosition(at + 1);  // the format of the character before
-        if (cursor.charFormat().baselineOffset() <= 0) {
+        const double offset = cursor.charFormat().baselineOffset();
+        if (raised ? offset <= 0 : offset >= 0) {
             continue;
         }
         if (!runs.empty() && runs.back().second == at) {
@@ -193,8 +308,15 @@ private slots:
     void radicalCoversItsRadicand();
     void superscriptsAreSetAsPowers_data();
     void superscriptsAreSetAsPowers();
+    void scriptsShowAsDarkAsTheOptionsDigits_data();
+    void scriptsShowAsDarkAsTheOptionsDigits();
+    void optionsStandApart_data();
+    void optionsStandApart();
+    void graphLettersAreTheStatements();
     void itemBreaksItsLinesWell_data();
     void itemBreaksItsLinesWell();
+    void earlyBreakIsFound_data();
+    void earlyBreakIsFound();
     void badBreakIsFound_data();
     void badBreakIsFound();
 };
@@ -217,8 +339,6 @@ void TestPictures::builtInPictureMatchesItsItem() {
     const forms::Metafile picture = forms::LoadBuiltInPicture(name);
     QCOMPARE(QSize(picture.widthTwips, picture.heightTwips), natural);
     QCOMPARE(QSize(picture.bitmap.width, picture.bitmap.height), scan);
-    QCOMPARE(picture.bitmap.xPixelsPerMetre, 11811);  // 300 dots per inch
-    QCOMPARE(picture.bitmap.yPixelsPerMetre, 11811);
     QCOMPARE(picture.bitmap.grey[0], std::uint8_t(0));
     QCOMPARE(picture.bitmap.grey[1], std::uint8_t(255));
     // The blank drawn transparently that some of the items carry.
@@ -455,8 +575,9 @@ void TestPictures::superscriptsAreSetAsPowers_data() {
 }
 
 void TestPictures::superscriptsAreSetAsPowers() {
-    // As print sets a power, measured in what is drawn: about 60 % of the body's digits, its top
-    // at or above the capitals' top, a hair of space after the letter it follows.
+    // As print sets a power, measured in what is drawn: about 70 % of the body's digits with its
+    // strokes thickened, its top at or above the capitals' top, a hair of space after the letter
+    // it follows.
 #if defined(Q_OS_WIN)
     QSKIP("the items are set on Debian, where the picture generator runs");
 #endif
@@ -472,7 +593,7 @@ void TestPictures::superscriptsAreSetAsPowers() {
     body.setPixelSize(set.pixelSize);
     const QFontMetricsF metrics(body);
     const double em = set.pixelSize;
-    const auto powers = Superscripts(set);
+    const auto powers = Scripts(set, true);
     QCOMPARE(int(powers.size()), count);
     for (const auto& [from, to] : powers) {
         const QRect power = DrawnInk(set, from, to);
@@ -482,7 +603,7 @@ void TestPictures::superscriptsAreSetAsPowers() {
         const double digit =
             metrics.tightBoundingRect(QString(set.text->characterAt(from))).height();
         const double share = power.height() / digit;
-        QVERIFY2(share >= 0.52 && share <= 0.68,
+        QVERIFY2(share >= 0.65 && share <= 0.82,
                  qPrintable(where + QString("%1 of a digit").arg(share)));
         const double capTop = BaselineAt(set, from) - metrics.capHeight();
         QVERIFY2(
@@ -491,6 +612,147 @@ void TestPictures::superscriptsAreSetAsPowers() {
         const int gap = power.left() - (letter.right() + 1);
         QVERIFY2(gap >= 0.09 * em && gap <= 0.2 * em,
                  qPrintable(where + QString("%1 px after the letter").arg(gap)));
+    }
+#endif
+}
+
+void TestPictures::scriptsShowAsDarkAsTheOptionsDigits_data() {
+    QTest::addColumn<int>("question");
+    QTest::addColumn<int>("count");  // the scripts its text holds
+    QTest::newRow("question 1, square metres") << 1 << 5;
+    QTest::newRow("question 2, g in м/с²") << 2 << 1;
+    QTest::newRow("question 3, g in м/с²") << 3 << 1;
+    QTest::newRow("question 4, t₁ and t₂") << 4 << 2;
+    QTest::newRow("question 10, cubic metres") << 10 << 8;
+}
+
+void TestPictures::scriptsShowAsDarkAsTheOptionsDigits() {
+    // What the frame shows at natural size: each power and index as dark as the digit that numbers
+    // the first option, and at least two thirds of its height.
+#if defined(Q_OS_WIN)
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
+    QFETCH(int, question);
+    QFETCH(int, count);
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const pictures::Item& item = pictures::kItems[std::size_t(question - 1)];
+    const pictures::SetItem set = pictures::Set(item);
+    const forms::GreyImage shown = ShownPicture(question);
+    const int first = set.text->begin().next().position();  // the first option's number
+    const ShownInk digit = Shown(shown, set, item, DrawnInk(set, first, first + 1));
+    QVERIFY2(
+        digit.darkest < 64 && digit.rows >= 7,
+        qPrintable(
+            QString("the option's digit: darkest %1, %2 rows").arg(digit.darkest).arg(digit.rows)));
+    auto scripts = Scripts(set, true);
+    const auto indices = Scripts(set, false);
+    scripts.insert(scripts.end(), indices.begin(), indices.end());
+    QCOMPARE(int(scripts.size()), count);
+    for (const auto& [from, to] : scripts) {
+        const ShownInk script = Shown(shown, set, item, DrawnInk(set, from, to));
+        const QString where = QString("\"%1\" at %2: darkest %3 (the digit's %4), %5 rows (%6)")
+                                  .arg(set.text->characterAt(from))
+                                  .arg(from)
+                                  .arg(script.darkest)
+                                  .arg(digit.darkest)
+                                  .arg(script.rows)
+                                  .arg(digit.rows);
+        QVERIFY2(script.darkest <= digit.darkest + 16, qPrintable(where));
+        QVERIFY2(3 * script.rows >= 2 * digit.rows, qPrintable(where));
+    }
+#endif
+}
+
+void TestPictures::optionsStandApart_data() {
+    QTest::addColumn<int>("question");
+    for (int question = 1; question <= 10; ++question) {
+        QTest::addRow("question %d", question) << question;
+    }
+}
+
+void TestPictures::optionsStandApart() {
+    // Between one option's last letter and the next option's number, at least two ems of white:
+    // each option reads as one, apart from its neighbours.
+#if defined(Q_OS_WIN)
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
+    QFETCH(int, question);
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const pictures::SetItem set = pictures::Set(pictures::kItems[std::size_t(question - 1)]);
+    std::vector<QRect> options;
+    for (QTextBlock block = set.text->begin().next(); block.isValid(); block = block.next()) {
+        if (block.length() > 1) {
+            options.push_back(
+                DrawnInk(set, block.position(), block.position() + block.length() - 1));
+        }
+    }
+    QCOMPARE(options.size(), std::size_t(5));
+    for (std::size_t i = 0; i + 1 < options.size(); ++i) {
+        const double gap = (options[i + 1].left() - options[i].right() - 1) / double(set.pixelSize);
+        QVERIFY2(gap >= 2, qPrintable(QString("%1 em after option %2").arg(gap).arg(i + 1)));
+    }
+#endif
+}
+
+void TestPictures::graphLettersAreTheStatements() {
+    // Question 4's statement names the speed v and the time t in italic; the graph's axes show the
+    // same two letters drawn alike, found in its scan as the statement's ink.
+#if defined(Q_OS_WIN)
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const pictures::Item& item = pictures::kItems[3];
+    const pictures::SetItem set = pictures::Set(item);
+    const std::vector<std::uint8_t> bytes = pictures::ItemPicture(item, 4);
+    const forms::MonoBitmap scan = forms::ReadMetafile(bytes).bitmap;
+    const QString statement = set.text->begin().text();
+    for (const QString& letter : {QStringLiteral("v"), QStringLiteral("t")}) {
+        const int at = int(statement.indexOf(' ' + letter + ' ')) + 1;
+        QVERIFY(at > 0);
+        const QRect ink = DrawnInk(set, at, at + 1).adjusted(-1, -1, 1, 1);
+        const int left = qFloor(set.stretch * (set.origin.x() + ink.left()));
+        const int top = qFloor(set.origin.y() + ink.top());
+        const int width = qCeil(set.stretch * ink.width());
+        const auto inked = [&scan](int x, int y) { return !scan.Pixel(x, y); };  // 1 is white
+        int letterInk = 0;
+        for (int y = 0; y < ink.height(); ++y) {
+            for (int x = 0; x < width; ++x) {
+                letterInk += inked(left + x, top + y);
+            }
+        }
+        // The fewest pixels that differ from the statement's letter anywhere in the graph: the
+        // same glyph set at another fraction of a pixel differs by a quarter at most, an upright
+        // v by more than half.
+        int fewest = letterInk;
+        const int graphLeft = qFloor(set.stretch * set.width * pictures::kGraphFrom);
+        for (int y0 = 0; y0 + ink.height() <= scan.height; ++y0) {
+            for (int x0 = graphLeft; x0 + width <= scan.width; ++x0) {
+                int differ = 0;
+                for (int y = 0; y < ink.height() && differ < fewest; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        differ += inked(x0 + x, y0 + y) != inked(left + x, top + y);
+                    }
+                }
+                fewest = std::min(fewest, differ);
+            }
+        }
+        QVERIFY2(fewest * 3 <= letterInk,
+                 qPrintable(QString("%1: at best %2 of its %3 pixels differ in the graph")
+                                .arg(letter)
+                                .arg(fewest)
+                                .arg(letterInk)));
     }
 #endif
 }
@@ -521,6 +783,45 @@ void TestPictures::itemBreaksItsLinesWell() {
         const QString found = BadBreak(lines);
         QVERIFY2(found.isEmpty(), qPrintable(found));
     }
+    const QString early = EarlyBreak(set, pictures::kItems[question - 1]);
+    QVERIFY2(early.isEmpty(), qPrintable(early + ": " + paragraphs.front().join(" | ")));
+#endif
+}
+
+void TestPictures::earlyBreakIsFound_data() {
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QString>("bound");  // words of the statement bound by no-break spaces
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("question 8 as set") << 8 << QString() << QString();
+    // As a setter binding more than the rules ask would set it: the last three words held
+    // together, where the last two are enough.
+    QTest::newRow("question 8, the last three words bound")
+        << 8 << QStringLiteral("Сопротивлением воздуха пренебречь.")
+        << QStringLiteral("which fits on it");
+}
+
+void TestPictures::earlyBreakIsFound() {
+#if defined(Q_OS_WIN)
+    QSKIP("the items are set on Debian, where the picture generator runs");
+#endif
+#ifndef PICTURE_GENERATOR
+    QSKIP(kNoGenerator);
+#else
+    QFETCH(int, question);
+    QFETCH(QString, bound);
+    QFETCH(QString, fault);
+    const QString missing = pictures::LoadItemFaces();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const pictures::Item& item = pictures::kItems[std::size_t(question - 1)];
+    const pictures::SetItem set = pictures::Set(item);
+    if (!bound.isEmpty()) {
+        QTextCursor cursor = set.text->find(QString(bound).replace(QChar::Nbsp, QChar::Space));
+        QVERIFY2(!cursor.isNull(), qPrintable(bound));
+        cursor.insertText(QString(bound).replace(QChar::Space, QChar::Nbsp));
+    }
+    const QString found = EarlyBreak(set, item);
+    QVERIFY2(fault.isEmpty() ? found.isEmpty() : found.endsWith(fault),
+             qPrintable("found: " + found));
 #endif
 }
 
@@ -551,6 +852,16 @@ void TestPictures::badBreakIsFound_data() {
                            "касательной к ободу колеса, нужно тормозить колесо, чтобы вал не"),
                        QStringLiteral("вращался?")}
         << "is a word alone";
+    QTest::newRow("question 3 with its unit broken")
+        << QStringList{QStringLiteral("за третью секунду падения? Сопротивлением воздуха "
+                                      "пренебречь, g = 10 м/"),
+                       QStringLiteral("с2.")}
+        << "breaks a unit at its slash";
+    QTest::newRow("question 8 with its preposition at a line's end")
+        << QStringList{QStringLiteral(
+                           "Стальной шарик массой m падает без начальной скорости с высоты h на"),
+                       QStringLiteral("горизонтальную стальную плиту и упруго отскакивает от неё.")}
+        << "ends with a short word that belongs to the next line";
     QTest::newRow("bound to the word before, with a no-break space")
         << QStringList{QStringLiteral("Сопротивлением"), QStringLiteral("воздуха\u00a0пренебречь.")}
         << "";

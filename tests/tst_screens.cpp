@@ -268,6 +268,7 @@ private slots:
     void lightOnADarkDesktop_data();
     void lightOnADarkDesktop();
     void errorBoxOnADarkDesktop();
+    void boxMenuOnADarkDesktop();
     void boxMenuIsRussian_data();
     void boxMenuIsRussian();
     void doubleScaleDoublesEverySize();
@@ -479,7 +480,9 @@ void TestScreens::screenReaderHearsWhatEachWindowIs() {
     forms::Window& window = WindowOf(screen);
     const QString button = window.Control("Command1").accessibleDescription();
     if (screen == 11) {
-        QVERIFY(window.accessibleDescription().startsWith("Тест окончен."));
+        QCOMPARE(window.accessibleDescription(),
+                 QString("Тест окончен. Нажмите кнопку Результат, чтобы узнать число правильных "
+                         "ответов."));
         QCOMPARE(button, QString());
         return;
     }
@@ -605,7 +608,10 @@ void TestScreens::errorBoxOnADarkDesktop() {
     const QPalette before = QApplication::palette();
     QApplication::setPalette(AdwaitaDark());
     const std::unique_ptr<QMessageBox> box =
-        forms::Runtime::Instance().ErrorBox("screen Form3: it failed");
+        forms::Runtime::Instance().ErrorBox("экран Form3: не удалось");
+    // The program's caption and lead, what failed after them.
+    QCOMPARE(box->windowTitle(), QString("Ошибка"));
+    QCOMPARE(box->text(), QString("Программа остановлена из-за ошибки:\nэкран Form3: не удалось"));
     box->show();
     QVERIFY(WaitExposed(*box));
     const QImage drawn = box->grab().toImage();
@@ -613,6 +619,43 @@ void TestScreens::errorBoxOnADarkDesktop() {
              forms::LightPalette().color(QPalette::Window));
     QCOMPARE(QFontInfo(box->font()).family(), QString("Liberation Sans"));
     box->close();
+    QApplication::setPalette(before);
+}
+
+void TestScreens::boxMenuOnADarkDesktop() {
+    // The answer box's own menu keeps the light colours too: it is a window of its own, which
+    // takes the desktop's palette rather than its box's.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(AdwaitaDark());
+    Form(1).Show();
+    QVERIFY(WaitActive(1));
+    QLineEdit& box = ControlOf<QLineEdit>(1, "Text1");
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, box.rect().center(),
+                                 box.mapToGlobal(box.rect().center()));
+    QCoreApplication::sendEvent(&box, &rightClick);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QVERIFY(WaitExposed(*menu));
+    const QImage drawn = menu->grab().toImage();
+    // The style draws a menu's ground in the palette's base colour.
+    QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, drawn.height() - 3)),
+             forms::LightPalette().color(QPalette::Base));
+    // What cannot be done yet (nothing to undo) is greyed, what can is black.
+    const auto darkest = [&](QAction* action) {
+        const QRect item = menu->actionGeometry(action);
+        int least = 255;
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            for (int x = item.left(); x <= item.right(); ++x) {
+                least = std::min(least, qGray(drawn.pixel(x, y)));
+            }
+        }
+        return least;
+    };
+    const QList<QAction*> items = menu->actions();
+    QVERIFY(!items.first()->isEnabled() && items.last()->isEnabled());
+    QCOMPARE(darkest(items.last()), 0);
+    QVERIFY2(darkest(items.first()) > 128, "a greyed item drawn black");
+    menu->close();
     QApplication::setPalette(before);
 }
 

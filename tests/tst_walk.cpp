@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -49,6 +51,8 @@ private slots:
     void resultStaysTheSameWhenPressedAgain();
     void enterOnTheFocusedButtonSubmits();
     void closingTheVisibleWindowEndsTheProgram();
+    void boxHoldsWhatItDraws_data();
+    void boxHoldsWhatItDraws();
 
 private:
     void StartProgram() {
@@ -190,6 +194,99 @@ void TestWalk::closingTheVisibleWindowEndsTheProgram() {
     const int status = forms::RunProgram(MechanicsTest());
     QCOMPARE(status, 0);
     QCOMPARE(VisibleScreens(), QList<int>{});
+}
+
+void TestWalk::boxHoldsWhatItDraws_data() {
+    QTest::addColumn<QString>("how");  // typed, pasted, or an input method's commit
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("held");  // what the box holds then after its own text
+    QTest::addColumn<bool>("right");    // question 1's answer is 3
+
+    // Drawn as blanks, taken as blanks.
+    QTest::newRow("CR pasted") << "pasted"
+                               << "\r3"
+                               << " 3" << true;
+    QTest::newRow("LF pasted") << "pasted"
+                               << "3\n"
+                               << "3 " << true;
+    QTest::newRow("CR LF pasted") << "pasted"
+                                  << "\r\n3"
+                                  << "  3" << true;
+    QTest::newRow("tab pasted") << "pasted"
+                                << "\t3"
+                                << " 3" << true;
+    QTest::newRow("LF from an input method") << "input method"
+                                             << "3\n"
+                                             << "3 " << true;
+    // Not drawn at all, not taken.
+    QTest::newRow("zero-width space pasted") << "pasted"
+                                             << "\u200B3"
+                                             << "3" << true;
+    QTest::newRow("byte order mark pasted") << "pasted"
+                                            << "\uFEFF3"
+                                            << "3" << true;
+    QTest::newRow("right-to-left mark pasted") << "pasted"
+                                               << "\u200F3"
+                                               << "3" << true;
+    QTest::newRow("right-to-left override pasted") << "pasted"
+                                                   << "\u202E3\u202C"
+                                                   << "3" << true;
+    QTest::newRow("zero-width joiner pasted") << "pasted"
+                                              << "3\u200D"
+                                              << "3" << true;
+    QTest::newRow("another control character pasted") << "pasted"
+                                                      << QString(
+                                                             "\x01"
+                                                             "3\x7F")
+                                                      << "3" << true;
+    QTest::newRow("a tag character pasted") << "pasted"
+                                            << "3\U000E0001"
+                                            << "3" << true;
+    QTest::newRow("zero-width space from an input method") << "input method"
+                                                           << "\u200B3"
+                                                           << "3" << true;
+    QTest::newRow("zero-width space typed") << "typed"
+                                            << "\u200B3"
+                                            << "3" << true;
+    // What looks like 33 is 33.
+    QTest::newRow("zero-width space between digits pasted") << "pasted"
+                                                            << "3\u200B3"
+                                                            << "33" << false;
+    // Nothing else changes: a no-break space is a blank, other scripts' digits no digits.
+    QTest::newRow("no-break space typed") << "typed"
+                                          << "\u00A03"
+                                          << "\u00A03" << true;
+    QTest::newRow("Arabic-Indic three pasted") << "pasted"
+                                               << "\u0663"
+                                               << "\u0663" << false;
+    // Far past the toolkit's own limit of 32767 characters.
+    const QString zeros = QString(1'000'000, '0') + '3';
+    QTest::newRow("a million zeros, then 3, pasted") << "pasted" << zeros << zeros << true;
+}
+
+void TestWalk::boxHoldsWhatItDraws() {
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, held);
+    QFETCH(bool, right);
+    StartProgram();
+    auto& box = ControlOf<QLineEdit>(1, "Text1");
+    QCOMPARE(QApplication::focusWidget(), &box);
+    const QString before = box.text();
+    if (how == "typed") {
+        Type(1, text);
+    } else if (how == "pasted") {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(Handle(1), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(&box, &commit);
+    }
+    QVERIFY2(box.text() == before + held,
+             qPrintable(box.text().left(40).toUtf8().toPercentEncoding()));
+    ClickButton(1);
+    QCOMPARE(int(Модуль1::CorrectCount), right ? 1 : 0);
 }
 
 QTEST_MAIN(TestWalk)

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -42,6 +43,8 @@ constexpr double kThinSpace = 0.12;
 // where the radicand ends.
 constexpr double kBarOverhang = 0.2;
 constexpr char16_t kRadicalSign = 0x221A;
+// In ems: the regular face's vertical stems, which a script's strokes are thickened to.
+constexpr double kBodyStem = 0.081;
 
 // The scans are squeezed harder across than down when shown at natural size, so everything is
 // drawn wider by the difference: on screen it then keeps its proportions.
@@ -114,7 +117,9 @@ QString TextOf(const QTextDocument& document, int from, int to) {
 
 // The toolkit sets scripts at two thirds of the body and barely off its baseline. Here a
 // superscript is set as print sets a power: smaller, its top at the capitals' height, a hair of
-// space after its letter; a subscript larger and dropped further, to survive the reduction.
+// space after its letter; a subscript dropped further. Both are drawn with an outline that brings
+// their strokes to the body's weight, so that the reduction to screen size leaves them as dark as
+// the body's digits.
 void SetScripts(QTextDocument& document, int pixelSize) {
     QFont body("Liberation Serif");
     body.setPixelSize(pixelSize);
@@ -134,6 +139,9 @@ void SetScripts(QTextDocument& document, int pixelSize) {
             format.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
             format.setBaselineOffset(
                 super ? SuperScriptRaise(body, font, TextOf(document, from, to)) : -kSubScriptDrop);
+            const double scale = super ? kSuperScriptScale : kSubScriptScale;
+            format.setTextOutline(QPen(Qt::black, kBodyStem * pixelSize * (1 - scale),
+                                       Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             cursor.mergeCharFormat(format);
             if (super && from >= 1 && document.characterAt(from - 1).isLetter()) {
                 SpaceAfter(document, from - 1, kHairSpace * pixelSize);
@@ -142,8 +150,36 @@ void SetScripts(QTextDocument& document, int pixelSize) {
     }
 }
 
-// A typesetter's rule: the last line of a paragraph holds more than one word. The statement's
-// last space is made a no-break one.
+// Whether the word is a one- or two-letter preposition or conjunction, which Russian typesetting
+// keeps on the line of the word after it.
+bool BindsToTheNextWord(const QString& word) {
+    static const QStringList kShortWords = {u"а"_qs,  u"в"_qs,  u"и"_qs,  u"к"_qs,  u"о"_qs,
+                                            u"с"_qs,  u"у"_qs,  u"во"_qs, u"да"_qs, u"до"_qs,
+                                            u"за"_qs, u"из"_qs, u"ко"_qs, u"на"_qs, u"но"_qs,
+                                            u"об"_qs, u"от"_qs, u"по"_qs, u"со"_qs};
+    return kShortWords.contains(word.toLower());
+}
+
+// A typesetter's rule: a one- or two-letter preposition or conjunction stays with the word after
+// it. The space after each in the statement is made a no-break one.
+void BindShortWords(QTextDocument& document) {
+    static const QRegularExpression word(R"((?<![\p{L}\d])\p{L}{1,2}(?= ))");
+    const QTextBlock statement = document.begin();
+    const QString text = statement.text();
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!BindsToTheNextWord(match.captured())) {
+            continue;
+        }
+        QTextCursor cursor(&document);
+        cursor.setPosition(statement.position() + int(match.capturedEnd()));
+        cursor.setPosition(statement.position() + int(match.capturedEnd()) + 1,
+                           QTextCursor::KeepAnchor);
+        cursor.insertText(QString(QChar::Nbsp));
+    }
+}
+
+// The statement's last space made a no-break one: the word before the last goes down with it.
 void BindLastWord(QTextDocument& document) {
     const QTextBlock statement = document.begin();
     const int last = int(statement.text().lastIndexOf(QChar::Space));
@@ -154,6 +190,41 @@ void BindLastWord(QTextDocument& document) {
     cursor.setPosition(statement.position() + last);
     cursor.setPosition(statement.position() + last + 1, QTextCursor::KeepAnchor);
     cursor.insertText(QString(QChar::Nbsp));
+}
+
+// Whether the statement's last line, as laid out, holds one word: words bound by a no-break space
+// are two.
+bool LastLineIsOneWord(const QTextDocument& document) {
+    document.size();  // laid out
+    const QTextBlock statement = document.begin();
+    const QTextLayout* layout = statement.layout();
+    if (layout->lineCount() < 2) {
+        return false;
+    }
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    const QString text = statement.text().mid(last.textStart(), last.textLength()).trimmed();
+    return !text.contains(QChar::Space) && !text.contains(QChar::Nbsp);
+}
+
+// A typesetter's rule: the last line of a paragraph holds more than one word. Where the layout
+// leaves a word alone there, the word before it goes down with it, and no line is broken earlier.
+void KeepLastLineFull(QTextDocument& document) {
+    if (LastLineIsOneWord(document)) {
+        BindLastWord(document);
+    }
+}
+
+// A unit is never broken at its slash (м/с, кг/м³): a word joiner follows each slash that stands
+// between letters.
+void JoinUnits(QTextDocument& document) {
+    for (QTextCursor slash = document.find("/"); !slash.isNull();
+         slash = document.find("/", slash)) {
+        if (document.characterAt(slash.position()).isLetter() &&
+            document.characterAt(slash.position() - 2).isLetter()) {
+            slash.clearSelection();
+            slash.insertText(QString(kWordJoiner));
+        }
+    }
 }
 
 // A radicand is marked in the item by an overline right after a radical sign. The overline is
@@ -200,9 +271,11 @@ std::unique_ptr<QTextDocument> Layout(const Item& item, double width, int pixelS
         format.setTopMargin(kOptionsGap * pixelSize);
         frame->setFrameFormat(format);
     }
-    BindLastWord(*document);
+    JoinUnits(*document);
+    BindShortWords(*document);
     SetScripts(*document, pixelSize);
     radicands = TakeRadicands(*document, pixelSize);
+    KeepLastLineFull(*document);
     return document;
 }
 
@@ -297,7 +370,7 @@ SetItem Set(const Item& item) {
     // Question 7's picture is wider than its window, which cuts off a strip at the right.
     const double hidden = item.hiddenRightTwips / double(item.widthTwips) * set.width;
     const double textWidth =
-        (item.speedGraph ? set.width * 0.6 : set.width - hidden) - 2 * set.marginX;
+        (item.speedGraph ? set.width * kTextBesideGraph : set.width - hidden) - 2 * set.marginX;
 
     // The largest type, up to the common size, whose text fits between the margins.
     std::vector<std::pair<int, int>> radicands;

@@ -4,8 +4,9 @@
 // How a printed item is set on its scan: the text laid out in Liberation Serif at 300 dots per
 // inch within the same margins on every item, in the largest type up to a common size that fits
 // them, with its subscripts and radical signs drawn large enough to survive the reduction to
-// screen size, its powers set as print sets them, and no word alone on a last line. The picture
-// generator draws what this sets; the tests read its lines.
+// screen size, its powers set as print sets them, its short prepositions and conjunctions kept
+// with the word after them, and no word alone on a last line. The picture generator draws what
+// this sets; the tests read its lines.
 
 #include <QPointF>
 #include <QPolygonF>
@@ -23,9 +24,15 @@ class QPainter;
 
 namespace pictures {
 
-// Superscripts and subscripts are set at these shares of the body size.
-constexpr double kSuperScriptScale = 0.6;
+// Superscripts and subscripts are set at these shares of the body size, their strokes thickened
+// to the body's weight: reduced to screen size they stay as dark as the body's digits.
+constexpr double kSuperScriptScale = 0.7;
 constexpr double kSubScriptScale = 0.75;
+// Follows each slash of a unit, which the toolkit would otherwise break the line after.
+constexpr char16_t kWordJoiner = 0x2060;
+// The share of the width that the text of an item with a graph takes, and where the graph begins.
+constexpr double kTextBesideGraph = 0.72;
+constexpr double kGraphFrom = 0.74;
 // The least space between the text (or the graph) and each edge of what its window shows of the
 // picture, in pixels at the picture's natural size.
 constexpr double kMarginPixels = 10;

@@ -13,9 +13,20 @@
 namespace pictures {
 namespace {
 
-constexpr int kPixelsPerMetre = 11811;  // 300 dots per inch
+// An axis's label: the letter of its quantity in italic, as the statement sets the letter, then
+// its unit upright.
+void DrawAxisLabel(QPainter& painter, QPointF at, const QString& letter, const QString& unit) {
+    const QFont upright = painter.font();
+    QFont italic = upright;
+    italic.setItalic(true);
+    painter.setFont(italic);
+    painter.drawText(at, letter);
+    at.rx() += QFontMetricsF(italic).horizontalAdvance(letter);
+    painter.setFont(upright);
+    painter.drawText(at, unit);
+}
 
-// The speed-time graph of item 4: up from rest to 4 m/s in 2 s, then down to rest at 4 s.
+// The speed-time graph of item 4, through the points of kSpeedGraph.
 void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     QFont font("Liberation Serif");
     font.setPixelSize(pixelSize);
@@ -45,8 +56,8 @@ void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     arrows.closeSubpath();
     painter.fillPath(arrows, Qt::black);
 
-    painter.drawText(QPointF(left + 10, top - 4), "v, м/с");
-    painter.drawText(QPointF(right + 6, bottom + metrics.ascent() / 2), "t, с");
+    DrawAxisLabel(painter, QPointF(left + 10, top - 4), "v", ", м/с");
+    DrawAxisLabel(painter, QPointF(right + 6, bottom + metrics.ascent() / 2), "t", ", с");
     for (int t = 1; t <= 4; ++t) {
         const QPointF tick = at(t, 0);
         painter.drawLine(tick, tick + QPointF(0, -8));
@@ -64,11 +75,17 @@ void DrawSpeedGraph(QPainter& painter, const QRectF& area, int pixelSize) {
     painter.drawText(at(0, 0) + QPointF(-metrics.horizontalAdvance("0") - 8, metrics.ascent() + 2),
                      "0");
 
+    // The peak's coordinates read off the axes along dashed lines.
+    const GraphPoint& peak = kSpeedGraph[1];
     painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
-    painter.drawLine(at(0, 4), at(2, 4));
-    painter.drawLine(at(2, 0), at(2, 4));
+    painter.drawLine(at(0, peak.metresPerSecond), at(peak.seconds, peak.metresPerSecond));
+    painter.drawLine(at(peak.seconds, 0), at(peak.seconds, peak.metresPerSecond));
     painter.setPen(QPen(Qt::black, 4));
-    painter.drawPolyline(QPolygonF{at(0, 0), at(2, 4), at(4, 0)});
+    QPolygonF line;
+    for (const GraphPoint& point : kSpeedGraph) {
+        line << at(point.seconds, point.metresPerSecond);
+    }
+    painter.drawPolyline(line);
 }
 
 QImage Render(const Item& item) {
@@ -85,7 +102,7 @@ QImage Render(const Item& item) {
     if (item.speedGraph) {
         painter.scale(set.stretch, 1);
         // Beside the text, within the same margins.
-        const QPointF topLeft(set.width * 0.62, set.marginY);
+        const QPointF topLeft(set.width * kGraphFrom, set.marginY);
         const QPointF bottomRight(set.width - set.marginX, item.bitmapHeight - set.marginY);
         DrawSpeedGraph(painter, QRectF(topLeft, bottomRight), set.pixelSize);
     }
@@ -96,7 +113,6 @@ QImage Render(const Item& item) {
 forms::MonoBitmap Threshold(const QImage& page) {
     forms::MonoBitmap bitmap = forms::MonoBitmap::OfSize(page.width(), page.height());
     bitmap.grey = {0, 255};  // value 0 black, 1 white
-    bitmap.xPixelsPerMetre = bitmap.yPixelsPerMetre = kPixelsPerMetre;
     for (int y = 0; y < bitmap.height; ++y) {
         const uchar* line = page.constScanLine(y);
         for (int x = 0; x < bitmap.width; ++x) {

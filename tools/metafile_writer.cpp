@@ -90,8 +90,11 @@ Bytes StretchDib(const PictureSpec& picture) {
     parameters.U16(1);
     parameters.U32(0);
     parameters.U32(imageBytes);
-    parameters.U32(std::uint32_t(bitmap.xPixelsPerMetre));
-    parameters.U32(std::uint32_t(bitmap.yPixelsPerMetre));
+    // The resolution the items' pages are drawn at, for other readers; the program's reader
+    // takes the size from the bounding box alone.
+    constexpr std::uint32_t kPixelsPerMetre = 11811;  // 300 dots per inch
+    parameters.U32(kPixelsPerMetre);
+    parameters.U32(kPixelsPerMetre);
     parameters.U32(2);
     parameters.U32(2);
     for (std::uint8_t grey : bitmap.grey) {

@@ -48,6 +48,10 @@ ICON = "screens/forms/look/program_icon.cpp"
 MESSAGES = "screens/forms/app/toolkit_messages.cpp"
 ANNOUNCED = "screens/forms/widgets/announced_label.cpp"
 FRAME = "screens/forms/widgets/picture_frame.cpp"
+CONTROLS = "screens/forms/widgets/controls.cpp"
+LOOK = "screens/forms/look/look.cpp"
+PROGRAM = "screens/program.cpp"
+RESULT = "screens/result_screen.cpp"
 
 # (file, original text, mutated text, why it may survive: None when a test must catch it)
 MUTANTS = [
@@ -223,6 +227,7 @@ MUTANTS = [
     # failure names.
     (WINDOW, "if (control.tabIndex && !tabIndices.insert(*control.tabIndex).second) {",
      "if (false) {", None),
+    (WINDOW, "            QWidget::setTabOrder(previous, widget);", "            (void)widget;", None),
     (RUNTIME, "program.startup) == program.screens.end()) {",
      "program.startup) == program.screens.end() && false) {", None),
     (RUNTIME, "    ForgetInput();\n", "", None),
@@ -249,6 +254,21 @@ MUTANTS = [
     # The paint takes the reduction in one atomic step, or the other thread draws it again.
     (FRAME, "        if (reduction->taken.exchange(true)) {\n            reduction->drawn",
      "        if (reduction->taken.load()) {\n            reduction->drawn", None),
+    # Every picture read before the first screen opens; the box holds what it draws, past Qt's
+    # own length limit, and its menu is light on a dark desktop.
+    (RUNTIME, "    CheckPictures(program);\n", "    (void)&CheckPictures;\n", None),
+    (CONTROLS, "    setValidator(new WhatIsDrawn(this));", "    (void)sizeof(WhatIsDrawn);", None),
+    (CONTROLS, "if (DrawnAsBlank(c)) {", "if (false) {", None),
+    (WINDOW, "box->setMaxLength(std::numeric_limits<int>::max());", "box->setMaxLength(32767);",
+     None),
+    (CONTROLS, "    menu->setPalette(LightPalette());\n", "", None),
+    (LOOK, "const QColor disabledText(190, 190, 190);", "const QColor disabledText(Qt::black);",
+     None),
+    # What the student sees and hears: the error box's caption and lead, Form11's description.
+    (PROGRAM, '.errorCaption = "Ошибка",', '.errorCaption = "Ошибка программы",', None),
+    (PROGRAM, '.errorLead = "Программа остановлена из-за ошибки:",', '.errorLead = "Ошибка:",',
+     None),
+    (RESULT, " Нажмите кнопку Результат, чтобы узнать число правильных ответов.", "", None),
 ]
 
 

@@ -25,4 +25,11 @@ struct Item {
 
 extern const std::array<Item, 10> kItems;
 
+// The points that the speed-time graph's line runs through, straight from each to the next.
+struct GraphPoint {
+    int seconds;
+    int metresPerSecond;
+};
+constexpr std::array<GraphPoint, 3> kSpeedGraph = {{{0, 0}, {2, 4}, {4, 0}}};
+
 }  // namespace pictures

@@ -8,7 +8,12 @@
 ; Installer package's, by which it is found installed).
 ; Whatever it cannot do, it says so by its exit code, which is all a silent run reports: 0 only
 ; when the new program is in place (the program's own, a test open in it, is moved aside and
-; goes at the next restart), 2 when it is refused or fails.
+; goes at the next restart), 1 when the administrator cancels, 2 when it is refused or fails.
+; The reason of a refusal is shown in a window, and is also written as a line to standard error
+; where a script has redirected it.
+; SIGN, when given, is the command that signs a file in place (tools/windows/sign): makensis runs
+; it on the uninstaller before packing it and on the installer once written, and fails where it
+; fails.
 ; A 64-bit installer, as the program is: it writes to the 64-bit Program Files and registry.
 Target amd64-unicode
 ManifestDPIAware true
@@ -24,6 +29,10 @@ Name "${PRODUCT}" "программы «${PRODUCT}»"
 OutFile "${OUTFILE}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES64\mechanics-test"
 ; The name alone: the line beside the buttons holds no more, and the version is in the file's
 ; name and in Windows' list of programs.
@@ -48,7 +57,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "${VENDOR}; GNU GPL 3"
 
 LicenseData "${LICENCE}"
 Page license
-Page directory
+Page directory SkipTheFolderOnUpgrade
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -72,12 +81,61 @@ UninstallText "Программа «${PRODUCT}» будет удалена с э
 LangString ^ClickInstall ${LANG_RUSSIAN} "Нажмите кнопку «Установить», чтобы установить программу."
 LangString ^ClickUninstall ${LANG_RUSSIAN} "Нажмите кнопку «Удалить», чтобы удалить программу."
 
-; Refused: the reason, in a window unless silent, and exit code 2.
+; Refused: the reason, in a window unless silent and on standard error where it leads somewhere,
+; and exit code 2.
 !macro REFUSE text
+  StrCpy $R0 "${text}"
+  Call WriteToStandardError
   MessageBox MB_OK|MB_ICONSTOP "${text}" /SD IDOK
   SetErrorLevel 2
   Quit
 !macroend
+
+; $R0 as one line of UTF-8 on standard error. A program with windows has one only where whoever
+; started it gave it one (a redirection in a script, a deployment tool's log); elsewhere the
+; write fails, and nothing is lost that the window does not show.
+Function WriteToStandardError
+  System::Call 'kernel32::GetStdHandle(i -12) p .r8'
+  ${If} $8 P<> 0
+  ${AndIf} $8 P<> -1
+    StrCpy $R0 "setup.exe: $R0$\r$\n"
+    ; The bytes of the text in UTF-8 (code page 65001), without the closing zero.
+    System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R0, i -1, p 0, i 0, p 0, p 0) i .r9'
+    ${If} $9 > 1
+      System::Alloc $9
+      Pop $7
+      System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w R0, i -1, p r7, i r9, p 0, p 0)'
+      IntOp $9 $9 - 1
+      System::Call 'kernel32::WriteFile(p r8, p r7, i r9, *i 0, p 0)'
+      System::Free $7
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Whether /D= is on the command line ($R1 1 or 0). NSIS takes the folder from it into $INSTDIR
+; before .onInit, and cuts it from $CMDLINE: the process's own command line still has it.
+Function FolderGiven
+  System::Call 'kernel32::GetCommandLineW() w .R2'
+  StrCpy $R1 0
+  StrLen $R3 $R2
+  StrCpy $R4 0
+  ${DoWhile} $R4 < $R3
+    StrCpy $R5 $R2 4 $R4
+    ${If} $R5 S== " /D="
+      StrCpy $R1 1
+      ${Break}
+    ${EndIf}
+    IntOp $R4 $R4 + 1
+  ${Loop}
+FunctionEnd
+
+; An upgrade goes into the folder where the program is: its page is not shown.
+Var UPGRADE
+Function SkipTheFolderOnUpgrade
+  ${If} $UPGRADE == 1
+    Abort
+  ${EndIf}
+FunctionEnd
 
 Function .onInit
   SetShellVarContext all
@@ -101,10 +159,28 @@ Function .onInit
       StrCpy $4 1
     ${EndIf}
     ${If} $4 = 1
-      !insertmacro REFUSE "Уже установлена более новая версия программы «${PRODUCT}». Чтобы \
-установить эту, сначала удалите установленную."
+      ; The installed version as its entry in the list of programs names it, else as the file's.
+      ReadRegStr $5 HKLM "${KEY}" "DisplayVersion"
+      ${If} $5 == ""
+        IntOp $6 $2 >> 16
+        IntOp $7 $2 & 0xFFFF
+        IntOp $8 $3 >> 16
+        IntOp $9 $3 & 0xFFFF
+        StrCpy $5 "$6.$7.$8.$9"
+      ${EndIf}
+      !insertmacro REFUSE "Уже установлена более новая версия программы «${PRODUCT}»: $5. Эта \
+программа установки ставит версию ${VERSION}. Чтобы установить её, сначала удалите установленную."
+    ${EndIf}
+    ; Another folder asked for with /D=: the program is not moved, nor installed a second time.
+    Call FolderGiven
+    ${If} $R1 = 1
+    ${AndIf} $INSTDIR != $1
+      !insertmacro REFUSE "Программа «${PRODUCT}» уже установлена в папку $1, а установка в \
+другую (/D=$INSTDIR) не переносит её. Чтобы установить программу в другую папку, сначала удалите \
+установленную; чтобы обновить её на месте, запустите установку без /D=."
     ${EndIf}
     StrCpy $INSTDIR $1
+    StrCpy $UPGRADE 1
   ${EndIf}
   ; The space the files need, in megabytes with one decimal after a comma.
   SectionGetSize 0 $0
@@ -174,9 +250,11 @@ Section
   ; The quiet removal returns once the folder is gone, for the scripts that remove and install
   ; again. Started as it is, the uninstaller starts a copy of itself elsewhere and returns at
   ; once; with _?= it runs where it is and returns when done, but cannot delete its running
-  ; self: cmd deletes it and the folder after it, and ends with 0 only if all is gone.
+  ; self: cmd deletes it and the folder after it, and ends with 0 only if all is gone. Where
+  ; the folder is left (a program open in it, to go at the next restart), it ends with 145,
+  ; "the folder is not empty": rmdir itself sets no exit code when it fails.
   WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$SYSDIR\cmd.exe" /d /c ""$INSTDIR\uninstall.exe" \
-/S _?=$INSTDIR&& del "$INSTDIR\uninstall.exe" && rmdir "$INSTDIR""'
+/S _?=$INSTDIR&& (del "$INSTDIR\uninstall.exe" & rmdir "$INSTDIR" & if exist "$INSTDIR\" exit 145)"'
   WriteRegDWORD HKLM "${KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${KEY}" "NoRepair" 1
 SectionEnd
@@ -189,9 +267,11 @@ Section "Uninstall"
   Delete "$INSTDIR\mechanics-test.exe.new"
   RMDir /r "$INSTDIR\licences"
   ; Run in place (_?=) it cannot delete its running self: the quiet command does, and the folder,
-  ; after it.
+  ; after it. A program left for the restart takes the folder with it then.
   ${If} $EXEPATH != "$INSTDIR\uninstall.exe"
     Delete "$INSTDIR\uninstall.exe"
+    RMDir /REBOOTOK "$INSTDIR"
+  ${ElseIf} ${RebootFlag}
     RMDir /REBOOTOK "$INSTDIR"
   ${EndIf}
   DeleteRegKey HKLM "${KEY}"

@@ -251,6 +251,12 @@ class XDesktop:
                              X.SubstructureNotifyMask)
         self.x.flush()
 
+    def kill_client(self, shown):
+        """Ends the connection of the window's program, as `xdotool windowkill` does, and as
+        the program sees its display go away when the server ends or the session is left."""
+        self.x.create_resource_object("window", shown.id).kill_client()
+        self.x.flush()
+
     def ask_to_close(self, window_id):
         """Asks the window itself to close, as a manager does (WM_DELETE_WINDOW)."""
         window = self.x.create_resource_object("window", window_id)

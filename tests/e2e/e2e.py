@@ -5,7 +5,8 @@
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
         --layouts build/tests/support/expected_layouts
         [--desktop x11|openbox|wayland] [--load SECONDS]
-        [--screenshots-tool build/tools/screenshots] [--emulator COMMAND] [TEST ...]
+        [--screenshots-tool build/tools/screenshots] [--emulator COMMAND] [--root FOLDER]
+        [TEST ...]
     /usr/bin/python3 tests/e2e/e2e.py --program build/mechanics-test
         --layouts build/tests/support/expected_layouts --desktop wayland
         --screenshot docs/screenshots/form1-wayland.png
@@ -42,7 +43,29 @@ DESKTOP = "x11"
 LOAD = None
 SCREENSHOTS_TOOL = None
 EMULATOR = []
+# What the program is started through: its emulator, or the system it is installed in.
+LAUNCHER = []
+ROOT = None
 PICTURES = pictures.ASSETS
+DESKTOP_ENTRY = os.path.join(HERE, "..", "..", "packaging", "mechanics-test.desktop")
+
+
+def with_damaged_picture(program, folder):
+    """A copy of the program with one byte of question 5's picture changed, its header's
+    checksum, as a copy damaged on its way to a school's computer could have it. The pictures
+    lie in the program's file as they are in assets/."""
+    with open(os.path.join(PICTURES, "question5.wmf"), "rb") as f:
+        picture = f.read()
+    with open(program, "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(picture)
+    assert at >= 0 and data.find(picture, at + 1) < 0, "question 5's picture not found once"
+    data[at + 20] ^= 0x01
+    damaged = os.path.join(folder, os.path.basename(program))
+    with open(damaged, "wb") as f:
+        f.write(data)
+    os.chmod(damaged, 0o755)
+    return damaged
 
 
 def first_control(screen):
@@ -100,13 +123,39 @@ class EndToEnd(Walking, unittest.TestCase):
     @contextlib.contextmanager
     def start(self, **kwargs):
         """The program started afresh for one student, and gone when the block ends."""
-        student = Student(self.desktop, kwargs.pop("program", PROGRAM), emulator=EMULATOR,
+        student = Student(self.desktop, kwargs.pop("program", PROGRAM), emulator=LAUNCHER,
                           **kwargs)
         try:
+            if ROOT:
+                self.runs_inside(student)
             self.shows(student, 1)
             yield student
         finally:
             student.stop()
+
+    def runs_inside(self, student):
+        """The program that runs is the one installed in the other system, and has no network:
+        its network namespace has the loopback device alone."""
+        installed = os.path.realpath(os.path.join(ROOT, PROGRAM.lstrip("/")))
+
+        def started():
+            try:
+                running = os.readlink(f"/proc/{student.pid}/exe")
+                with open(f"/proc/{student.pid}/cmdline", "rb") as f:
+                    arguments = f.read().split(b"\0")
+            except OSError:
+                return False
+            # A program for another processor that the kernel hands to qemu-user
+            # (binfmt_misc): the emulator runs, the program's path its first argument.
+            emulated = os.path.basename(running).startswith("qemu-") and \
+                arguments[1:2] == [PROGRAM.encode()]
+            return running == installed or emulated
+        # The commands before it exec one another until the program's own file runs.
+        wait_for(started, what=f"{installed} to run")
+        self.assertEqual(os.path.realpath(f"/proc/{student.pid}/root"), os.path.realpath(ROOT))
+        with open(f"/proc/{student.pid}/net/dev") as devices:
+            names = [line.split(":")[0].strip() for line in devices.readlines()[2:]]
+        self.assertEqual(names, ["lo"])
 
     def shows(self, student, screen):
         """Waits for that screen alone on the desktop, with the keyboard, and sees the focus on
@@ -213,7 +262,8 @@ class EndToEnd(Walking, unittest.TestCase):
                 self.answer(student, screen, None)
             window = caption(11)
             student.control(window, "push button", "Результат")
-            self.assertIn("Тест окончен", student.description(window))
+            self.assertEqual(student.description(window), "Тест окончен. Нажмите кнопку "
+                             "Результат, чтобы узнать число правильных ответов.")
 
     def test_typing_on_form4_goes_nowhere_without_tab(self):
         with self.start() as student:
@@ -325,10 +375,13 @@ class EndToEnd(Walking, unittest.TestCase):
             dense.stop()
 
     def test_desktop_knows_the_program_by_its_desktop_file(self):
-        """Docks and task bars match windows to the menu entry by name: the program gives its
-        own, whatever its file is called."""
-        expected = {"wayland": ("mechanics-test",)}.get(DESKTOP,
-                                                        ("mechanics-test", "mechanics-test"))
+        """Docks and task bars match windows to the menu entry by name, whatever the program's
+        file is called: on X11 the window's class to the entry's StartupWMClass, on Wayland its
+        application id to the entry's own name."""
+        with open(DESKTOP_ENTRY, encoding="utf-8") as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+        name = os.path.basename(DESKTOP_ENTRY).removesuffix(".desktop")
+        expected = (name,) if DESKTOP == "wayland" else (name, wm_class)
         with tempfile.TemporaryDirectory() as folder:
             renamed = shutil.copy2(PROGRAM, os.path.join(folder, "renamed-copy"))
             with self.start(program=renamed) as student:
@@ -343,6 +396,73 @@ class EndToEnd(Walking, unittest.TestCase):
                     student.close_window(caption(last))
                     self.assertEqual(student.wait_exit(PATIENCE), 0, student.errors())
                     self.assertEqual(student.errors(), "")
+
+    def test_error_box_is_russian_on_any_machine(self):
+        """A program that cannot go on says why in a box of its own before its first screen
+        opens, in Russian as its screens are, on a machine set to English; its line on standard
+        error is in the machine's language. Closing the box ends the program, exit status 1."""
+        box = "Ошибка"
+        with tempfile.TemporaryDirectory() as folder:
+            student = Student(self.desktop, with_damaged_picture(PROGRAM, folder),
+                              emulator=EMULATOR,
+                              extra_env={"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8"})
+            try:
+                wait_for(lambda: student.mapped_windows() == [box], what="the error box alone")
+
+                def text():
+                    window = next((w for w in student.application()
+                                   if w is not None and w.name == box), None)
+                    return window and [child.name for child in window
+                                       if child is not None and child.name and
+                                       child.getRoleName() == "label"]
+                self.assertEqual(wait_for(text, what="the error box's text"),
+                                 ["Программа остановлена из-за ошибки:\nрисунок "
+                                  ":/pictures/question5.wmf повреждён (заголовок, байт 20)"])
+                student.close_window(box)
+                self.assertEqual(student.wait_exit(PATIENCE), 1)
+                self.assertEqual(student.errors(),
+                                 "mechanics-test: picture :/pictures/question5.wmf: offset 20: "
+                                 "the checksum does not match the header\n")
+            finally:
+                student.stop()
+
+    def test_display_gone_ends_the_program_without_a_signal(self):
+        """When the X server drops the program's connection (the server killed, a logout,
+        `xdotool windowkill`), the toolkit ends the program, with exit status 1, as it ends a
+        bare Qt program: no crash, no core dump, no crash report at the next login."""
+        if DESKTOP == "wayland":
+            self.skipTest("an X server's client killed")
+        for last in (1, 11):
+            with self.subTest(screen=last):
+                with self.start() as student:
+                    for screen in range(1, last):
+                        self.answer(student, screen, None)
+                    self.desktop.kill_client(student.window(caption(last)))
+                    self.assertEqual(student.wait_exit(PATIENCE), 1, student.errors())
+
+    def test_wayland_ends_before_the_toolkits_teardown(self):
+        """Qt 6.4's Wayland plugin can wait for ever in its own teardown, joining its event
+        thread while that thread waits on a read the main thread began: the student closed the
+        window and the process stayed. The program ends before that teardown. The hang itself is
+        a race no run shows at will; what a run does show is that the teardown is not reached:
+        the connection to the compositor is still open when the process ends."""
+        if DESKTOP != "wayland":
+            self.skipTest("the Wayland plugin's teardown")
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "strace")
+            with self.start(extra_env={"ASAN_OPTIONS": "detect_leaks=0"},
+                            wrapper=["strace", "-f", "-qq", "-o", log,
+                                     "-e", "trace=connect,close"]) as student:
+                student.close_window(caption(1))
+                self.assertEqual(student.wait_exit(PATIENCE), 0, student.errors())
+            with open(log) as trace:
+                calls = trace.read()
+        socket = self.desktop.program_env()["WAYLAND_DISPLAY"]  # an absolute path
+        connected = re.search(rf'connect\((\d+), {{sa_family=AF_UNIX, sun_path="'
+                              rf'{re.escape(socket)}"}}, \d+\)\s+= 0', calls)
+        self.assertIsNotNone(connected, f"no connection to {socket} seen")
+        closed = re.search(rf"\bclose\({connected.group(1)}\)\s+= 0", calls[connected.end():])
+        self.assertIsNone(closed, "the connection to the compositor closed before the end")
 
     def test_no_files_written_and_no_network(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -412,6 +532,24 @@ def take_screenshot(path):
 # its own, and kills the group when the bus runner above it ends; the load ends with it.
 
 
+def inside(root):
+    """The command that starts a program installed in another Debian system, in the folder
+    `root`, as that system's own (chroot), with no network (a network namespace of its own
+    that has only a loopback device, down); each command in the chain execs the next, so the
+    process is the program's. The system sees this one's temporary folders, where the X
+    server's, the session bus's and the accessibility bus's sockets are and where the tests
+    make the program's runtime folder, and its devices and processes; those mounts are the
+    command's own (a mount namespace of its own) and end with it."""
+    shared = ["/tmp"]  # the X server's socket is there whatever TMPDIR says
+    if not (tempfile.gettempdir() + "/").startswith("/tmp/"):
+        shared.append(tempfile.gettempdir())
+    mount = ('root=$0 folders=$1; shift; for folder in $folders; do '
+             'mkdir -p "$root$folder" && mount --rbind "$folder" "$root$folder" || exit; done; '
+             'mount --rbind /dev "$root/dev" && mount -t proc proc "$root/proc" && '
+             'exec chroot "$root" "$@"')
+    return ["unshare", "--net", "--mount", "--", "sh", "-c", mount, root, " ".join(shared)]
+
+
 def hold_own_processes():
     """In the process that runs the tests: what it starts is in its process group, killed whole
     when the bus runner ends under it (the signal hop 2 asks for)."""
@@ -431,7 +569,8 @@ def run_as_nobody(options, rest, user="nobody", group="nogroup"):
         shutil.copytree(options.pictures, staged_pictures)
         arguments = [os.path.join(scripts, "e2e.py"), "--desktop", options.desktop,
                      "--program", shutil.copy2(options.program, stage),
-                     "--pictures", staged_pictures]
+                     "--pictures", staged_pictures,
+                     "--desktop-entry", shutil.copy2(options.desktop_entry, stage)]
         if options.load:
             arguments += ["--load", str(options.load)]
         if options.screenshots_tool:
@@ -484,17 +623,26 @@ if __name__ == "__main__":
     parser.add_argument("--emulator", metavar="COMMAND",
                         help="runs the program and the layouts' program, built for another "
                              "processor (tools/arm64/qemu-run)")
+    parser.add_argument("--root", metavar="FOLDER",
+                        help="runs the program (--program: its path there) inside the Debian "
+                             "system in that folder, with no network")
     parser.add_argument("--pictures", default=pictures.ASSETS,
                         help="the folder of the question pictures, whose spoken texts the "
                              "accessibility tree must give")
+    parser.add_argument("--desktop-entry", default=DESKTOP_ENTRY,
+                        help="the program's desktop file, by which docks know its windows")
     options, rest = parser.parse_known_args()
-    options.program = os.path.abspath(options.program)
+    if options.root and desktops.needs_own_user(options.desktop):
+        parser.error("--root: the program is started as root, on an X desktop")
+    if not options.root:
+        options.program = os.path.abspath(options.program)
     if options.screenshot:
         options.screenshot = os.path.abspath(options.screenshot)
     if options.screenshots_tool:
         options.screenshots_tool = os.path.abspath(options.screenshots_tool)
     options.layouts = os.path.abspath(options.layouts)
     options.pictures = os.path.abspath(options.pictures)
+    options.desktop_entry = os.path.abspath(options.desktop_entry)
     if desktops.needs_own_user(options.desktop):
         sys.exit(run_as_nobody(options, rest))  # hop 1
     if not os.environ.get("E2E_OWN_SESSION"):
@@ -505,7 +653,10 @@ if __name__ == "__main__":
     LOAD = options.load
     SCREENSHOTS_TOOL = options.screenshots_tool
     PICTURES = options.pictures
+    DESKTOP_ENTRY = options.desktop_entry
     EMULATOR = [options.emulator] if options.emulator else []
+    ROOT = os.path.abspath(options.root) if options.root else None
+    LAUNCHER = inside(ROOT) if ROOT else EMULATOR
     read_layouts([*EMULATOR, options.layouts])
     if options.screenshot:
         take_screenshot(options.screenshot)

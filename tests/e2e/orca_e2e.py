@@ -110,7 +110,9 @@ class ScreenReaderWalk(unittest.TestCase):
 
         window = caption(11)
         student.wait_shown(window)
-        heard[11] = self.heard_on_opening(11, since, ["Тест окончен"], "Результат")
+        heard[11] = self.heard_on_opening(
+            11, since, ["Тест окончен", "Нажмите кнопку Результат, чтобы узнать число"],
+            "Результат")
         count = "Правильных ответов, 10"
         for press in (1, 2):  # pressed again, the same count is heard again
             since = len(self.reader.spoken())

@@ -26,7 +26,8 @@ class Student:
         env.update(XDG_RUNTIME_DIR=self.runtime_dir.name, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.update(extra_env or {})
         # A program built for another processor runs under its emulator (qemu-user), which
-        # runs it in its own process: the process is the program's.
+        # runs it in its own process, and one installed in another system is started inside
+        # it by commands that each exec the next: either way the process is the program's.
         self.process = subprocess.Popen([*wrapper, *emulator, program], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr)

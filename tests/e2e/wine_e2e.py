@@ -13,6 +13,11 @@ installed, upgraded and removed silently with msiexec, and the installed program
                 --newer-installer <an installer of the program one build above, beside the
                                    program it installs>]
                 --layouts expected_layouts.exe
+                [--signer NAME --authority CA.pem]
+
+With --signer, the packages are signed: the uninstaller that the installer writes is checked to
+be signed by that name too (up to the authority's certificate); without it, to be unsigned.
+
 Without the packages, the program's own tests run (the walk, the windows, the input), not the
 packages', unless tests are named. --dpi 144 says that the Wine folder is set to 144 dpi (150 %):
 the windows' sizes and the places clicked are the layouts' at that resolution.
@@ -29,6 +34,7 @@ import contextlib
 import hashlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -38,13 +44,15 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
 from desktops import XDesktop, to_rgb  # noqa: E402
+from signatures import signature  # noqa: E402
 from waiting import PATIENCE, wait_for  # noqa: E402
 from walk import KEY, LAYOUTS, WALKS, Walking, caption, opens_in_box, read_layouts  # noqa: E402
 
 from Xlib import X, Xatom  # noqa: E402
 
-PROGRAM = INSTALLER = MSI = NEWER_MSI = NEWER_INSTALLER = VERSION = None
+PROGRAM = INSTALLER = MSI = NEWER_MSI = NEWER_INSTALLER = VERSION = SIGNER = AUTHORITY = None
 # The Wine folder's screen resolution (its LogPixels), dots per inch.
 DPI = 96
 PRODUCT = "Тест по механике"
@@ -331,16 +339,26 @@ def digest(path):
         return hashlib.sha256(program.read()).hexdigest()
 
 
+def windows_path(path):
+    """A path here as Windows programs under Wine name it: on drive Z:, which is /."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def run_command_line(env, command_line):
     """Runs a Windows command line as it is written, as a deployment tool or the list of
     programs does (a batch file keeps its quotes and spaces as they are), and returns its
-    exit code once the command has returned."""
+    exit code once the command has returned, whole, and what it wrote to standard error. (Wine's
+    own exit status keeps only the code's low byte: 1603 would be 67.)"""
     with tempfile.TemporaryDirectory() as folder:
         batch = os.path.join(folder, "run.cmd")
         with open(batch, "w", newline="\r\n") as out:
-            out.write(f"@{command_line}\nexit /b %ERRORLEVEL%\n")
-        return subprocess.run(["wine", "cmd", "/c", batch], env=env, stdout=subprocess.DEVNULL,
-                              timeout=PATIENCE).returncode
+            out.write(f"@{command_line}\n@echo exit code %ERRORLEVEL%\n")
+        ran = subprocess.run(["wine", "cmd", "/c", batch], env=env, capture_output=True,
+                             timeout=PATIENCE)
+    code = re.search(rb"^exit code (-?\d+)", ran.stdout, re.MULTILINE)
+    if code is None:
+        raise AssertionError(f"no exit code from {command_line!r}: {ran.stdout!r}")
+    return int(code.group(1)), ran.stderr.decode("utf-8", "replace")
 
 
 def installed_path(env):
@@ -553,17 +571,28 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
                     self.assertEqual(student.wait_exit(PATIENCE), 0)
                     self.assertEqual(student.errors(), [])
 
-    def installer(self, env, package):
-        """The exit code of an installer run silently."""
-        return subprocess.run(["wine", package, "/S"], env=env, timeout=PATIENCE).returncode
+    def installer_said(self, env, package, folder=None):
+        """The exit code of an installer run silently (into that folder, /D=), and what it
+        wrote to standard error."""
+        given = f" /D={folder}" if folder else ""
+        return run_command_line(env, f'"{windows_path(package)}" /S{given}')
 
-    def msiexec(self, env, action, package):
-        return subprocess.run(["wine", "msiexec", action, package, "/qn"], env=env,
-                              timeout=PATIENCE).returncode
+    def installer(self, env, package, folder=None):
+        return self.installer_said(env, package, folder)[0]
+
+    def msiexec(self, env, action, package, *options):
+        """msiexec's exit code, whole; package a file here or a product code."""
+        if os.path.exists(package):
+            package = f'"{windows_path(package)}"'
+        return run_command_line(env, " ".join(["msiexec", action, package, "/qn", *options]))[0]
 
     def remove_whatever_is_installed(self, env):
-        """Cleanup: the tests after this one find the program not installed."""
+        """Cleanup: the tests after this one find the program not installed, wherever it is."""
         folder = windows_folders(env)[1]
+        entry = uninstall_entries(env).get("mechanics-test")
+        if entry and entry.get("InstallLocation"):
+            drive_c = windows_folders(env)[0]
+            folder = os.path.join(drive_c, *entry["InstallLocation"].split("\\")[1:])
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         uninstaller = os.path.join(folder, "uninstall.exe")
         if os.path.exists(uninstaller):
@@ -575,7 +604,7 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
     def quiet_uninstall(self, env):
         """The uninstall entry's quiet command, as deployment tools run it: its exit code."""
         command = uninstall_entries(env)["mechanics-test"]["QuietUninstallString"]
-        return run_command_line(env, command)
+        return run_command_line(env, command)[0]
 
     def test_installer_installs_and_uninstalls_silently(self):
         env = wine_env(self.server.display_name)
@@ -590,6 +619,16 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
                      os.path.join("licences", "mechanics-test GPL-3.txt")):
             self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
         self.assertTrue(os.path.isfile(entry), "no Start-menu entry")
+        with self.subTest("the uninstaller's signature"):
+            # Written by the installer as it ran, it carries the signature made when the
+            # installer was built: whole, and the signer's.
+            found = signature(os.path.join(folder, "uninstall.exe"), AUTHORITY or os.devnull)
+            self.assertEqual(found.signed, bool(SIGNER), found.report)
+            if SIGNER:
+                self.assertTrue(found.verified, found.report)
+                self.assertEqual(found.signer, f"/CN={SIGNER}")
+                self.assertEqual(found.algorithm, "SHA256")
+                self.assertTrue(found.file_unchanged(), found.digests)
         entries = uninstall_entries(env)
         self.assertEqual(list(entries), ["mechanics-test"])
         self.assertEqual(entries["mechanics-test"]["DisplayVersion"], VERSION)
@@ -633,6 +672,28 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         self.assertEqual(self.quiet_uninstall(env), 0)
         self.assertFalse(os.path.exists(installed_path(env)))
 
+    def test_quiet_removal_says_when_the_folder_is_left(self):
+        """Removed while a student has the test open, the program cannot be deleted: it goes at
+        the next restart, and the quiet removal says so with 145 ("the folder is not empty"),
+        not 0; its entry in the list of programs is gone."""
+        env = wine_env(self.server.display_name)
+        folder = windows_folders(env)[1]
+
+        def removed():
+            # What the restart would have deleted, deleted by hand.
+            if uninstall_entries(env):
+                self.remove_whatever_is_installed(env)
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+            shutil.rmtree(folder, ignore_errors=True)
+        self.addCleanup(removed)
+        self.assertEqual(self.installer(env, INSTALLER), 0)
+        with self.start(program=INSTALLED_PROGRAM) as student:
+            self.assertEqual(self.quiet_uninstall(env), 145)
+            self.assertTrue(os.path.exists(installed_path(env)))
+            self.assertEqual(uninstall_entries(env), {})
+            student.close_window(caption(1))
+            self.assertEqual(student.wait_exit(PATIENCE), 0)
+
     def test_installer_refuses_a_downgrade_but_installs_the_same_version_again(self):
         env = wine_env(self.server.display_name)
         newer_program = os.path.join(os.path.dirname(NEWER_INSTALLER), "mechanics-test.exe")
@@ -641,9 +702,40 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         self.assertEqual(self.installer(env, INSTALLER), 0, "the same version refused")
         self.assertEqual(self.installer(env, NEWER_INSTALLER), 0)
         self.assertEqual(digest(installed_path(env)), digest(newer_program))
-        self.assertNotEqual(self.installer(env, INSTALLER), 0, "an older version over a newer")
+        newer_version = uninstall_entries(env)["mechanics-test"]["DisplayVersion"]
+        self.assertNotEqual(newer_version, VERSION)
+        code, said = self.installer_said(env, INSTALLER)
+        self.assertEqual(code, 2, "an older version over a newer")
+        # The reason, where a script can read it, names the installed and the offered version.
+        self.assertIn(f"более новая версия программы «{PRODUCT}»: {newer_version}. Эта программа "
+                      f"установки ставит версию {VERSION}.", said)
         self.assertEqual(digest(installed_path(env)), digest(newer_program))
-        self.assertNotEqual(uninstall_entries(env)["mechanics-test"]["DisplayVersion"], VERSION)
+        self.assertEqual(uninstall_entries(env)["mechanics-test"]["DisplayVersion"], newer_version)
+
+    def test_installer_keeps_the_folder_it_installed_into(self):
+        """/D= chooses the folder of a first installation; over an installed program the same
+        folder upgrades it in place, as no /D= does, and another one is refused (exit code 2,
+        the reason naming both folders), the program left where it is."""
+        env = wine_env(self.server.display_name)
+        drive_c = windows_folders(env)[0]
+        chosen, other = r"C:\Programs\mechanics test", r"C:\Programs\another"
+        here = {name: os.path.join(drive_c, *name.split("\\")[1:]) for name in (chosen, other)}
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        self.assertEqual(self.installer(env, INSTALLER, chosen), 0)
+        program = os.path.join(here[chosen], "mechanics-test.exe")
+        self.assertEqual(digest(program), digest(PROGRAM))
+        self.assertEqual(uninstall_entries(env)["mechanics-test"]["InstallLocation"], chosen)
+        self.assertEqual(self.installer(env, INSTALLER, chosen), 0)
+        code, said = self.installer_said(env, INSTALLER, other)
+        self.assertEqual(code, 2)
+        self.assertIn(f"уже установлена в папку {chosen}, а установка в другую (/D={other})", said)
+        self.assertFalse(os.path.exists(here[other]))
+        self.assertEqual(self.installer(env, INSTALLER), 0)
+        self.assertFalse(os.path.exists(windows_folders(env)[1]), "installed a second time")
+        self.assertEqual(uninstall_entries(env)["mechanics-test"]["InstallLocation"], chosen)
+        self.assertEqual(digest(program), digest(PROGRAM))
+        self.assertEqual(self.quiet_uninstall(env), 0)
+        self.assertFalse(os.path.exists(here[chosen]))
 
     def test_each_installer_refuses_while_the_other_has_installed_the_program(self):
         """One program, one entry in the list of programs: each kind of installer refuses,
@@ -654,7 +746,7 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         msi_code = msi_property(MSI, "ProductCode")
         with self.subTest(first="msi"):
             self.assertEqual(self.msiexec(env, "/i", MSI), 0)
-            self.assertNotEqual(self.installer(env, INSTALLER), 0)
+            self.assertEqual(self.installer(env, INSTALLER), 2)
             self.assertEqual(list(uninstall_entries(env)), [msi_code])
             self.assertFalse(os.path.exists(os.path.join(folder, "uninstall.exe")))
             self.assertEqual(self.msiexec(env, "/x", MSI), 0)
@@ -663,7 +755,7 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
             self.assertEqual(self.installer(env, INSTALLER), 0)
             # Wine's Windows Installer logs no launch condition's message: the package's tables
             # are read for it (check_windows_packages.py).
-            self.assertNotEqual(self.msiexec(env, "/i", MSI), 0)
+            self.assertEqual(self.msiexec(env, "/i", MSI), 1603)
             self.assertEqual(list(uninstall_entries(env)), ["mechanics-test"])
             self.assertEqual(self.quiet_uninstall(env), 0)
             self.assertFalse(os.path.exists(folder))
@@ -680,9 +772,8 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         self.assertEqual(os.path.basename(MSI), f"mechanics-test-{VERSION}.msi")
         self.assertNotEqual(older[0], newer[0])
 
-        def msiexec(action, package):
-            return subprocess.run(["wine", "msiexec", action, package, "/qn"], env=env,
-                                  timeout=PATIENCE).returncode
+        def msiexec(action, package, *options):
+            return self.msiexec(env, action, package, *options)
 
         def start_menu_entries():
             # Windows puts a per-machine package's shortcut into all users' menu; Wine's
@@ -717,8 +808,17 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
 
         self.assertEqual(msiexec("/i", NEWER_MSI), 0)
         installed_as(newer)
-        self.assertNotEqual(msiexec("/i", MSI), 0, "an older MSI replaced a newer one")
+        with tempfile.TemporaryDirectory() as logs:
+            log = os.path.join(logs, "older.log")
+            self.assertEqual(msiexec("/i", MSI, "/l*v", f'"{windows_path(log)}"'), 1603,
+                             "an older MSI replaced a newer one")
+            with open(log, "rb") as read:
+                logged = read.read()
+            logged = logged.decode("utf-16" if logged[:2] == b"\xff\xfe" else "utf-8", "replace")
         installed_as(newer)
+        # The refusal's message names the installed version, found from the newer one's code
+        # (the message itself is read from the package's tables: check_windows_packages.py).
+        self.assertIn(f"INSTALLED_NEWER_VERSION = {newer[1]}", logged)
 
         self.assertEqual(msiexec("/x", NEWER_MSI), 0)
         self.assertFalse(os.path.exists(folder), "the program's folder is left")
@@ -727,6 +827,8 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         for code, _ in (older, newer):
             self.assertFalse(os.path.exists(os.path.join(drive_c, "windows", "Installer", code)),
                              f"Windows Installer keeps {code}")
+        # What a script gets that removes a version no longer installed.
+        self.assertEqual(msiexec("/x", newer[0]), 1605)
 
 
 class InstallerPages(unittest.TestCase):
@@ -814,7 +916,7 @@ class InstallerPages(unittest.TestCase):
                                      0xffffffff).data for _ in range(2)]
             return looks[0] if looks[0] == looks[1] and body_drawn(looks[0]) else None
         image = wait_for(steady, what=f"the page {caption!r} drawn")
-        if self.pages:
+        if self.pages and picture:
             write_png(os.path.join(self.pages, picture), geometry.width, geometry.height,
                       to_rgb(image))
 
@@ -855,9 +957,61 @@ class InstallerPages(unittest.TestCase):
         wait_for(lambda: not self.captions() and not os.path.exists(folder),
                  what="the uninstaller to close, the program removed")
 
+    def test_cancelled_and_upgraded_page_by_page(self):
+        """Cancelled on its first page, the installer ends with exit code 1 and installs
+        nothing; over an installed program it shows no folder page, as the upgrade goes where
+        the program is; the uninstaller run in place and cancelled ends with 1 and removes
+        nothing."""
+        folder = windows_folders(self.env)[1]
+        self.assertFalse(os.path.exists(folder), "installed before the installer ran")
+
+        def run_page_by_page(*pages):
+            setup = subprocess.Popen(["wine", INSTALLER], env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            try:
+                for page, key in pages:
+                    self.page(f"{self.SETUP}: {page}", None)
+                    self.server.key(key)
+                return setup.wait(PATIENCE)
+            finally:
+                if setup.poll() is None:
+                    setup.kill()
+
+        self.assertEqual(run_page_by_page(("Лицензионное соглашение", "Escape")), 1)
+        self.assertFalse(os.path.exists(folder), "a cancelled installer installed")
+
+        def removed():
+            uninstaller = os.path.join(folder, "uninstall.exe")
+            if os.path.exists(uninstaller):
+                subprocess.run(["wine", uninstaller, "/S"], env=self.env, timeout=PATIENCE)
+                wait_for(lambda: not os.path.exists(folder), what="the program removed")
+        self.addCleanup(removed)
+        self.assertEqual(subprocess.run(["wine", INSTALLER, "/S"], env=self.env,
+                                        timeout=PATIENCE).returncode, 0)
+        self.assertEqual(run_page_by_page(("Лицензионное соглашение", "Return"),
+                                          ("Операция завершена", "Return")), 0)
+        self.assertTrue(os.path.isfile(os.path.join(folder, "mechanics-test.exe")))
+
+        # Run in place (_?=, unquoted after a space as it must be: from a batch file).
+        where = r"C:\Program Files\mechanics-test"
+        with tempfile.TemporaryDirectory() as batch_folder:
+            batch = os.path.join(batch_folder, "remove.cmd")
+            with open(batch, "w", newline="\r\n") as out:
+                out.write(f'@"{where}\\uninstall.exe" _?={where}\nexit /b %ERRORLEVEL%\n')
+            removal = subprocess.Popen(["wine", "cmd", "/c", batch], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                self.page(f"{self.REMOVAL}: Подтверждение", None)
+                self.server.key("Escape")
+                self.assertEqual(removal.wait(PATIENCE), 1)
+            finally:
+                if removal.poll() is None:
+                    removal.kill()
+        self.assertTrue(os.path.isfile(os.path.join(folder, "mechanics-test.exe")))
+
 
 def main():
-    global PROGRAM, INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER, VERSION, DPI
+    global PROGRAM, INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER, VERSION, SIGNER, AUTHORITY, DPI
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--version", required=True)
@@ -868,9 +1022,12 @@ def main():
     parser.add_argument("--newer-installer")
     parser.add_argument("--layouts", required=True,
                         help="expected_layouts, built for Windows: the layouts the tests expect")
+    parser.add_argument("--signer", help="the name (CN) the packages are signed by")
+    parser.add_argument("--authority", help="the certificate of the signer's authority (PEM)")
     parser.add_argument("--dpi", type=int, default=96,
                         help="the Wine folder's screen resolution (its LogPixels)")
     args, rest = parser.parse_known_args()
+    SIGNER, AUTHORITY = args.signer, args.authority
     packages = [args.installer, args.msi, args.newer_msi, args.newer_installer]
     if any(packages) and not all(packages):
         parser.error("--installer, --msi, --newer-msi and --newer-installer go together")

@@ -7,8 +7,9 @@ Russian, copyright file and changelog, and nothing else; each page reads without
 `man`; the AppStream metadata passes AppStream's own checker, with the menu entry it names beside
 it; each of them that carries a version carries the tree's; and the copyright file names every
 part of others built into the program with its licence's text as Debian's package of it has it.
-It is built for the architecture given (arm64 for a cross build), dpkg-shlibdeps found the
-libraries it links, and apt would install it there with that architecture's packages.
+Its dependencies bring the display plugins Qt loads. It is built for the architecture given
+(arm64 for a cross build), dpkg-shlibdeps found the libraries it links, and apt would install it
+there with that architecture's packages.
 """
 
 import argparse
@@ -49,6 +50,13 @@ MANUAL_PAGES = {
     "en": "usr/share/man/man1/mechanics-test.1.gz",
     "ru": "usr/share/man/ru/man1/mechanics-test.1.gz",
 }
+
+
+# One line of `apt-get -s install` a package to be installed: "Inst name[:arch] [installed
+# version] (version origin [arch])": the name, the installed version, there when another is
+# installed, and the architecture. After it may come the packages the step leaves broken for a
+# moment ("[]" or "[name ]").
+INSTALLED = re.compile(r"^Inst ([^:\s]+)\S* (?:\[(\S+)\] )?\([^()]* \[(\S+)\]\)", re.M)
 
 
 def run(*command):
@@ -94,9 +102,16 @@ class Package(unittest.TestCase):
         self.assertTrue(os.path.exists(self.deb), f"{self.deb} is missing: run `make package`")
 
     def test_package_is_fresh(self):
-        # Built after the program it holds, so that what is checked is what was just built.
-        self.assertGreaterEqual(os.path.getmtime(self.deb), os.path.getmtime(ARGS.program),
-                                f"{self.deb} is older than the program: run `make package`")
+        # Built after the program it holds and what it is packaged from, so that what is
+        # checked is what was just built.
+        folder = os.path.join(ARGS.source, "packaging")
+        sources = [ARGS.program, os.path.join(ARGS.source, "CMakeLists.txt")] + [
+            os.path.join(folder, name) for name in os.listdir(folder)
+            if os.path.isfile(os.path.join(folder, name))]
+        for source in sources:
+            with self.subTest(source=source):
+                self.assertGreaterEqual(os.path.getmtime(self.deb), os.path.getmtime(source),
+                                        f"{self.deb} is older than {source}: run `make package`")
 
     def test_lintian_reports_no_error_and_no_warning(self):
         result = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb],
@@ -203,21 +218,68 @@ class Package(unittest.TestCase):
     def test_installs_with_its_architectures_libraries(self):
         # Built for the architecture asked, its libraries found by dpkg-shlibdeps, and
         # installable there: apt resolves every dependency against that architecture's
-        # packages (a simulation, nothing installed).
+        # packages (a simulation, nothing installed), on this machine's packages with no
+        # version of the program installed, with an older one and with a newer one (an
+        # administrator's earlier package, a developer's later build), whatever this machine
+        # itself has installed.
         self.assertEqual(run("dpkg-deb", "-f", self.deb, "Architecture").strip(), ARGS.architecture)
         depends = run("dpkg-deb", "-f", self.deb, "Depends")
         for library in ["libc6", *ARGS.qt_libraries, "libfontconfig1"]:
             with self.subTest(library=library):
                 self.assertRegex(depends, rf"(^|, ){library} \(>= [^)]+\)")
-        simulated = subprocess.run(["apt-get", "-s", "-q", "install", os.path.abspath(self.deb)],
-                                   capture_output=True, text=True)
+        version = run("dpkg-deb", "-f", self.deb, "Version").strip()
+        for installed, relation in [(None, None), (f"{version}~older", "lt"),
+                                    (f"{version}+newer", "gt")]:
+            with self.subTest(installed=installed):
+                if installed:
+                    self.assertEqual(subprocess.run(["dpkg", "--compare-versions", installed,
+                                                     relation, version]).returncode, 0)
+                simulated = self.simulate_install(installed)
+                print(f"apt-get -s install, {installed or 'no version'} installed:\n"
+                      f"{simulated}", file=sys.stderr)
+                found = {name: (old, arch) for name, old, arch in INSTALLED.findall(simulated)}
+                self.assertEqual(found.get("mechanics-test"), (installed or "", ARGS.architecture),
+                                 simulated)
+                self.assertEqual({arch for _, arch in found.values()} -
+                                 {ARGS.architecture, "all"}, set())
+
+    def simulate_install(self, installed):
+        """apt-get -s install of the package on this machine's packages, with `installed` the
+        version of the program dpkg has (None: none), in a copy of dpkg's status."""
+        with open("/var/lib/dpkg/status", encoding="utf-8") as f:
+            stanzas = [s for s in f.read().split("\n\n")
+                       if s.strip() and not re.match(r"Package: mechanics-test\n", s)]
+        if installed:
+            # That version as dpkg records it, with no dependencies of its own to leave
+            # unsatisfied on this machine.
+            fields = run("dpkg-deb", "-f", self.deb, "Maintainer", "Architecture").strip()
+            stanzas.append(f"Package: mechanics-test\nStatus: install ok installed\n{fields}\n"
+                           f"Version: {installed}\nDescription: the program at another version")
+        with tempfile.TemporaryDirectory() as folder:
+            status = os.path.join(folder, "status")
+            with open(status, "w", encoding="utf-8") as f:
+                f.write("\n\n".join(s.strip("\n") for s in stanzas) + "\n")
+            simulated = subprocess.run(
+                ["apt-get", "-s", "-q", "-o", f"Dir::State::status={status}",
+                 "-o", f"Dir::State::extended_states={folder}/extended_states",
+                 "install", os.path.abspath(self.deb)], capture_output=True, text=True)
         self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
-        print(f"apt-get -s install:\n{simulated.stdout}", file=sys.stderr)
-        # "Inst name[:arch] (version origin [arch])", one line a package to be installed.
-        installed = dict(re.findall(r"^Inst ([^:\s]+)\S* \(.* \[(\S+)\]\)$", simulated.stdout,
-                                    re.M))
-        self.assertEqual(installed.get("mechanics-test"), ARGS.architecture, simulated.stdout)
-        self.assertEqual(set(installed.values()) - {ARGS.architecture, "all"}, set())
+        return simulated.stdout
+
+    def test_brings_the_display_plugins(self):
+        # Qt loads its display plugins at run time, so no library dependency brings them: the
+        # packages that hold the X11 and the Wayland ones must be named. Without the Wayland one
+        # a Wayland desktop that has no X server beside it cannot show the program.
+        depends = {re.split(r"[\s(]", item.strip())[0]
+                   for item in run("dpkg-deb", "-f", self.deb, "Depends").split(",")}
+        qt = "qt5" if "libqt5core5a" in depends else "qt6"
+        for plugin in ("libqxcb.so", "libqwayland-generic.so", "libqwayland-egl.so"):
+            with self.subTest(plugin=plugin):
+                found = subprocess.run(["dpkg-query", "-S", f"*/{qt}/plugins/platforms/{plugin}"],
+                                       capture_output=True, text=True)
+                if found.returncode != 0:
+                    self.skipTest(f"{qt}'s {plugin} is not installed here: its package unknown")
+                self.assertIn(found.stdout.split(":")[0], depends, found.stdout)
 
     def test_description_in_english_and_russian(self):
         description = run("dpkg-deb", "-f", self.deb, "Description")

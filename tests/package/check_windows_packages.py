@@ -4,12 +4,14 @@
 are named with the tree's package version, and the program's version resource, the
 installer's, the MSI's ProductVersion and its ProductCode all come from that one version; the
 MSI installs for every user into Program Files\\mechanics-test with its licences and Start-menu
-entry, under the upgrade code that never changes; the program carries its application manifest.
+entry, under the upgrade code that never changes; the program carries its application manifest;
+the program, the installer and the MSI are signed by the signer named, or by no one.
 
     check_windows_packages.py --build build-windows --source .
+                              [--signer NAME --authority CA.pem [--timestamped]]
 
 The MSI's tables are read with msiinfo and its files with msiextract (msitools), the resources
-of the .exe files with wrestool (icoutils)."""
+of the .exe files with wrestool (icoutils), their signatures with osslsigncode."""
 
 import argparse
 import glob
@@ -22,7 +24,10 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-BUILD = SOURCE = None
+from signatures import signature, without_signature
+
+BUILD = SOURCE = SIGNER = AUTHORITY = None
+TIMESTAMPED = False
 PRODUCT = "Тест по механике"
 VENDOR = "Разработчики «Теста по механике»"
 # The one that every package of the program has had and will have.
@@ -113,7 +118,9 @@ class Packages(unittest.TestCase):
         cls.setup = os.path.join(BUILD, f"mechanics-test-{cls.version}-setup.exe")
         cls.msi = os.path.join(BUILD, f"mechanics-test-{cls.version}.msi")
         cls.zip = os.path.join(BUILD, f"mechanics-test-{cls.version}-windows.zip")
-        cls.program = os.path.join(BUILD, "mechanics-test.exe")
+        cls.built = os.path.join(BUILD, "mechanics-test.exe")
+        # The program as the packages carry it: the build's, signed or not.
+        cls.program = os.path.join(BUILD, "packaging", "windows", "program", "mechanics-test.exe")
         with open(cls.program, "rb") as program:
             cls.program_bytes = program.read()
 
@@ -171,8 +178,24 @@ class Packages(unittest.TestCase):
         self.assertEqual(older[0]["Attributes"], "1")
         self.assertEqual(older[0]["VersionMin"], "")
         self.assertEqual(newer[0]["Attributes"], "2")
-        sequence = {row["Action"] for row in msi_table(self.msi, "InstallExecuteSequence")}
-        self.assertLessEqual({"FindRelatedProducts", "RemoveExistingProducts"}, sequence)
+        sequence = {row["Action"]: int(row["Sequence"])
+                    for row in msi_table(self.msi, "InstallExecuteSequence")}
+        self.assertLessEqual({"FindRelatedProducts", "RemoveExistingProducts"}, set(sequence))
+        # The refusal names both versions: the newer one read from its entry in the list of
+        # programs, under the product code FindRelatedProducts found, before AppSearch reads it.
+        conditions = {row["Condition"]: row["Description"]
+                      for row in msi_table(self.msi, "LaunchCondition")}
+        self.assertRegex(conditions["NOT WIX_DOWNGRADE_DETECTED"],
+                         r"более новая версия .*: \[INSTALLED_NEWER_VERSION\]\. Этот пакет ставит "
+                         r"версию \[ProductVersion\]\.")
+        locators = {row["Signature_"]: row for row in msi_table(self.msi, "RegLocator")}
+        searches = {row["Property"]: row["Signature_"] for row in msi_table(self.msi, "AppSearch")}
+        newer = locators[searches["INSTALLED_NEWER_VERSION"]]
+        self.assertEqual((newer["Root"], newer["Key"], newer["Name"], newer["Type"]),
+                         ("2", r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+                               r"\[WIX_DOWNGRADE_DETECTED]", "DisplayVersion", "18"))
+        self.assertLess(sequence["FindRelatedProducts"], sequence["AppSearch"])
+        self.assertLess(sequence["AppSearch"], sequence["LaunchConditions"])
 
     def test_msi_refuses_beside_the_installers_program_but_may_remove_itself(self):
         """Found by the installer's entry in the 64-bit registry, the program installed by
@@ -246,6 +269,33 @@ class Packages(unittest.TestCase):
                     self.assertEqual(licence.read(), licence_bytes[name], name)
             self.assertEqual(sorted(os.listdir(root)), ["licences", "mechanics-test.exe"])
 
+    def test_each_file_signed_by_the_signer_or_by_no_one(self):
+        """With a certificate, each file's signature is the signer's, SHA-256, verified up to
+        the certification authority (and its timestamp), and the file is what was signed;
+        without one, nothing is signed."""
+        for path in (self.program, self.setup, self.msi):
+            with self.subTest(file=os.path.basename(path)):
+                found = signature(path, AUTHORITY or os.devnull)
+                if not SIGNER:
+                    self.assertFalse(found.signed, found.report)
+                    continue
+                self.assertTrue(found.signed, found.report)
+                self.assertTrue(found.verified, found.report)
+                self.assertEqual(found.signer, f"/CN={SIGNER}")
+                self.assertEqual(found.algorithm, "SHA256")
+                self.assertTrue(found.file_unchanged(), found.digests)
+                self.assertEqual(found.timestamped, TIMESTAMPED, found.report)
+
+    def test_packaged_program_is_the_built_one_but_for_its_signature(self):
+        with tempfile.TemporaryDirectory() as folder:
+            unsigned = self.program
+            if SIGNER:
+                unsigned = os.path.join(folder, "unsigned.exe")
+                without_signature(self.program, unsigned)
+            with open(unsigned, "rb") as program, open(self.built, "rb") as built:
+                self.assertEqual(program.read(), built.read())
+
+
 class Program(unittest.TestCase):
     """The program alone, of either kind: the x64 one for Windows 10 and 11, the 32-bit one for
     Windows 7 SP1 and later. Its manifest names the Windows it was made for and its processor,
@@ -310,12 +360,19 @@ class Program(unittest.TestCase):
 
 
 def main():
-    global BUILD, SOURCE
+    global BUILD, SOURCE, SIGNER, AUTHORITY, TIMESTAMPED
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--signer", help="the name (CN) the packages are signed by")
+    parser.add_argument("--authority", help="the certificate of the signer's authority (PEM)")
+    parser.add_argument("--timestamped", action="store_true",
+                        help="the signatures carry a timestamp")
     args, rest = parser.parse_known_args()
     BUILD, SOURCE = os.path.abspath(args.build), os.path.abspath(args.source)
+    SIGNER, AUTHORITY, TIMESTAMPED = args.signer, args.authority, args.timestamped
+    if SIGNER and not AUTHORITY:
+        parser.error("--signer needs --authority")
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 

@@ -2,6 +2,7 @@
 #include "language.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -9,8 +10,6 @@
 #else
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <string_view>
 #endif
 
 #include "runtime.h"
@@ -28,16 +27,11 @@ bool MachineSpeaksRussian() {
 
 #else
 
-// The locale that the C library takes for messages: the first of these that is set and not
-// empty. The name is read as it stands, so that a Russian machine gets Russian also where its
-// locale files are missing.
+// The locale that the C library takes for messages. The name is read as it stands, so that a
+// Russian machine gets Russian also where its locale files are missing.
 std::string_view MessagesLocale() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return "C";
+    const std::optional<Setting> locale = FirstSetting({"LC_ALL", "LC_MESSAGES", "LANG"});
+    return locale ? locale->value : "C";
 }
 
 // language[_territory][.codeset][@modifier]. The Russian texts are UTF-8, and only a terminal
@@ -60,6 +54,15 @@ bool MachineSpeaksRussian() {
 #endif
 
 }  // namespace
+
+std::optional<Setting> FirstSetting(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            return Setting{name, value};
+        }
+    }
+    return std::nullopt;
+}
 
 bool MessagesInRussian() {
     static const bool russian = MachineSpeaksRussian();

@@ -14,6 +14,7 @@
 
 #include "announced_label.h"
 #include "built_in_data.h"
+#include "failures.h"
 #include "input_rules.h"
 #include "language.h"
 #include "look.h"
@@ -38,16 +39,25 @@ QString FindToolkitTranslation(const Program& program) {
     return FromUtf8(file);
 }
 
+// Every picture the screens show, read as the runtime is prepared (microseconds): a damaged one
+// ends the program before its first screen opens, not when the student reaches its question with
+// the answers before it given.
+void CheckPictures(const Program& program) {
+    for (const Screen* screen : program.screens) {
+        for (const ControlDescription& control : screen->Description().controls) {
+            if (control.kind == ControlKind::PictureFrame && !control.picture.empty()) {
+                LoadBuiltInPicture(control.picture);
+            }
+        }
+    }
+}
+
 // Screen readers read the names of the controls' actions, which are the toolkit's texts.
 void UseTranslationForScreenReaders(bool active) {
     if (!active) {
         return;
     }
-    try {
-        UseToolkitTranslation();
-    } catch (const std::exception& failure) {
-        ReportError(failure);
-    }
+    ReportingFailures(UseToolkitTranslation);
 }
 
 class ScreenReaderWatch : public QAccessible::ActivationObserver {
@@ -63,9 +73,18 @@ void Prepare(const Program& program) {
     Runtime::Instance().Prepare(program);
 }
 
+// Never destroyed: the windows and what draws them go with the application (DestroyAllWindows,
+// as the application ends), not with a static. The toolkit may end the program from inside its
+// event loop with exit(), when its display goes away; a static's destructor would then destroy
+// live widgets in the exit handlers, after the toolkit's own state is gone.
 Runtime& Runtime::Instance() {
-    static Runtime runtime;
-    return runtime;
+    static Runtime* const runtime = new Runtime;
+    return *runtime;
+}
+
+Runtime::Runtime() {
+    // The failures the widgets meet end the program with the runtime's report.
+    ReportFailuresThrough(&ReportError);
 }
 
 void Runtime::Remember(const Program& program) {
@@ -82,6 +101,7 @@ void Runtime::Prepare(const Program& program) {
         throw RuntimeError({.english = "the runtime was prepared before the toolkit was started",
                             .russian = "среда выполнения подготовлена раньше, чем запущен Qt"});
     }
+    CheckPictures(program);
     UseRuntimeStyle();
     faces_.Load(program);
     // Every window sets its own font. The application's is the start-up screen's, so that the
@@ -101,6 +121,9 @@ void Runtime::Prepare(const Program& program) {
     InstallInputRules();
     InstallPictureAccessibility();
     InstallAnnouncedLabelAccessibility();
+    // Called first thing by the application's destructor, while the toolkit can still destroy
+    // widgets: a test program's windows end with its application.
+    qAddPostRoutine([] { Instance().DestroyAllWindows(); });
     prepared_ = true;
 }
 
@@ -174,8 +197,9 @@ namespace {
 }  // namespace
 
 int RunProgram(const Program& program) {
-    try {
-        Prepare(program);
+    Runtime& runtime = Runtime::Instance();
+    ReportingFailures([&] {
+        runtime.Prepare(program);
         if (program.startup == nullptr || std::find(program.screens.begin(), program.screens.end(),
                                                     program.startup) == program.screens.end()) {
             throw RuntimeError(
@@ -183,11 +207,9 @@ int RunProgram(const Program& program) {
                  .russian = "начальный экран не входит в число экранов программы"});
         }
         program.startup->Show();
-    } catch (const std::exception& failure) {
-        ReportError(failure);
-    }
+    });
     const int status = QApplication::exec();
-    Runtime::Instance().DestroyAllWindows();
+    runtime.DestroyAllWindows();
     return status;
 }
 

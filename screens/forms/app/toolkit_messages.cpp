@@ -14,13 +14,11 @@
 namespace forms {
 namespace {
 
+// What the toolkit will take its display from, as "DISPLAY=:0"; "none".
 std::string DisplaySetting() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
-            return std::string(variable) + "=" + value;
-        }
-    }
-    return "none";
+    const std::optional<Setting> display =
+        FirstSetting({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    return display ? std::string(display->name) + "=" + std::string(display->value) : "none";
 }
 
 // The toolkit's message handler is a plain function: it hands each message to the runtime's.

@@ -196,8 +196,8 @@ MonoBitmap ReadDib(Reader& in, int sourceWidth, int sourceHeight, std::size_t so
         in.Reject(Kind::ImageSize, "image size " + std::to_string(declared) + " does not match " +
                                        std::to_string(bitmap.bits.size()) + " bytes of rows");
     }
-    bitmap.xPixelsPerMetre = in.I32("resolution");
-    bitmap.yPixelsPerMetre = in.I32("resolution");
+    // The picture's size is its bounding box's: the bitmap's own resolution says nothing here.
+    in.Bytes(8, "resolution");
     if (const std::uint32_t used = in.U32("colours used"); used != 0 && used != 2) {
         in.Reject(Kind::ColoursUsed, std::to_string(used) + " colours in a 1-bit bitmap");
     }

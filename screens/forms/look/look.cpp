@@ -35,6 +35,7 @@ QPalette MakeLightPalette() {
     QColor placeholder(Qt::black);
     placeholder.setAlpha(128);
     palette.setColor(QPalette::PlaceholderText, placeholder);
+    // Greys what the box's own menu cannot do yet (undo, with nothing to undo).
     const QColor disabledText(190, 190, 190);
     palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <utility>
 
 #include "built_in_data.h"
@@ -16,6 +17,26 @@
 #include "units.h"
 
 namespace forms {
+
+namespace {
+
+// The part of the file whose check a damaged picture fails, in Russian. What exactly the reader
+// found is a developer's matter, said in English alone.
+const char* DamagedPart(MetafileError::Kind kind) {
+    using Kind = MetafileError::Kind;
+    if (kind <= Kind::ObjectCount) {
+        return "заголовок";
+    }
+    if (kind <= Kind::NoBitmap) {
+        return "запись";
+    }
+    if (kind <= Kind::NotGrey) {
+        return "точечный рисунок";
+    }
+    return "словесное описание";
+}
+
+}  // namespace
 
 Metafile LoadBuiltInPicture(const std::string& name) {
     const QResource resource(FromUtf8(name));
@@ -29,9 +50,10 @@ Metafile LoadBuiltInPicture(const std::string& name) {
     try {
         return ReadMetafile(bytes);
     } catch (const MetafileError& failure) {
-        // What the reader found wrong is a developer's matter, and said in English only.
         throw RuntimeError({.english = "picture " + name + ": " + failure.what(),
-                            .russian = "рисунок " + name + " не читается: " + failure.what()});
+                            .russian = "рисунок " + name + " повреждён (" +
+                                       DamagedPart(failure.kind()) + ", байт " +
+                                       std::to_string(failure.offset()) + ")"});
     }
 }
 

@@ -12,6 +12,7 @@
 #include "announced_label.h"
 #include "built_in_data.h"
 #include "controls.h"
+#include "failures.h"
 #include "fonts.h"
 #include "look.h"
 #include "picture_frame.h"
@@ -50,15 +51,8 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
             button->setAutoDefault(false);
             button->setDefault(false);
             if (control.click) {
-                QObject::connect(button, &QPushButton::clicked, button, [click = control.click] {
-                    // Nothing may be thrown through the toolkit's event loop: a failure in a
-                    // Click ends the program here, with the runtime's report.
-                    try {
-                        click();
-                    } catch (const std::exception& failure) {
-                        ReportError(failure);
-                    }
-                });
+                QObject::connect(button, &QPushButton::clicked, button,
+                                 [click = control.click] { ReportingFailures(click); });
             }
             return button;
         }
@@ -109,9 +103,8 @@ void PlaceAndColour(QWidget& widget, const ControlDescription& control, const Bu
     if (control.colour) {
         QPalette palette = widget.palette();
         const QColor colour(control.colour->red, control.colour->green, control.colour->blue);
+        // A label's text; the screens colour no other kind of control.
         palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::Text, colour);
-        palette.setColor(QPalette::ButtonText, colour);
         widget.setPalette(palette);
     }
 }
@@ -226,6 +219,9 @@ void Window::DescribeWindow(const ScreenDescription& description) {
     setAccessibleDescription(Control(description.describedBy).accessibleDescription());
 }
 
+// Tab goes round the focusable controls by their tab indices. The toolkit's own round follows the
+// order the controls were made in, which is the table's, and a table need not list its controls
+// in tab order.
 void Window::ChainTabs(const FocusOrder& focusOrder) {
     QWidget* previous = nullptr;
     for (const auto& [index, widget] : focusOrder) {

@@ -23,10 +23,13 @@ class Window;
 // The runtime's state, all of it but the toolkit's translation until it is read (kept beside
 // the look, toolkit_translation.h, as the widgets install it too): what it knows of the program,
 // the faces it draws in, what the toolkit has said, the program's icon, and every window the
-// program has created. Windows are hidden, never destroyed, while the program runs.
+// program has created. Windows are hidden, never destroyed, while the program runs; they end
+// with the application, and the runtime itself is never destroyed.
 class Runtime {
 public:
     static Runtime& Instance();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     // What the runtime tells of the program in its messages: its name and its error report's
     // texts. Known before the toolkit is up.
@@ -54,6 +57,8 @@ public:
     std::unique_ptr<QMessageBox> ErrorBox(std::string_view what);
 
 private:
+    Runtime();
+
     struct ProgramTexts {
         std::string name = "program";
         std::string errorCaption;

@@ -93,8 +93,6 @@ struct MonoBitmap {
     int stride = 0;
     std::vector<std::uint8_t> bits;
     std::array<std::uint8_t, 2> grey{};  // the grey level of pixel values 0 and 1
-    int xPixelsPerMetre = 0;
-    int yPixelsPerMetre = 0;
 
     // The bytes of a row of `width` pixels: whole 32-bit words, as in a device-independent
     // bitmap.

@@ -40,6 +40,8 @@ public:
     Font WindowFont() const;
     // The runtime's window, creating it on first use. For the runtime and its tests.
     Window& TheWindow();
+    // What the window is made from. For the runtime, which checks it before any window is made.
+    const ScreenDescription& Description() const { return description_; }
 
 private:
     friend class ControlHandle;

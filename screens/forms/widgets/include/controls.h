@@ -9,10 +9,14 @@
 namespace forms {
 
 // A screen's text box, whose own menu (undo, cut, paste, …) is drawn in the box's face rather
-// than the desktop's menu font, which may lack what the screens' face has.
+// than the desktop's menu font, which may lack what the screens' face has. It holds what it
+// draws, however the text comes in (typed, pasted, an input method's): a character it draws as a
+// blank (tab, CR, LF) is a blank, and one it does not draw at all (the other control characters,
+// zero-width and direction marks, the byte order mark) is left out. So a pasted text that looks
+// like " 3" is " 3", for the student and for the count alike.
 class TextBoxWidget : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit TextBoxWidget(QWidget* parent);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
