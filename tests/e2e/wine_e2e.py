@@ -32,6 +32,7 @@ click with time between its clicks, a held key), which the Linux desktops run al
 import argparse
 import contextlib
 import hashlib
+import inspect
 import os
 import re
 import shutil
@@ -1038,11 +1039,14 @@ def main():
     read_wine_layouts(args.layouts)
     if all(packages) or rest:
         unittest.main(argv=[sys.argv[0], "-v", *rest])
-    # Without the packages, the program's own tests: all but the packages' (the installer's and
-    # the MSI's, named for them, and the installer's pages).
+    # Without the packages, the program's own tests: those of WineEndToEnd that name none of
+    # the packages (the installer's pages are another class's).
+    def uses_packages(test):
+        source = inspect.getsource(getattr(WineEndToEnd, test._testMethodName))
+        return re.search(r"\b(INSTALLER|MSI|NEWER_MSI|NEWER_INSTALLER)\b", source)
     suite = unittest.TestSuite(
         test for test in unittest.defaultTestLoader.loadTestsFromTestCase(WineEndToEnd)
-        if not re.search(r"installer|msi", test.id().rsplit(".", 1)[-1]))
+        if not uses_packages(test))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
 
