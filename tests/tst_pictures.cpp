@@ -282,6 +282,14 @@ constexpr char kNoGenerator[] =
     "the picture generator is built on Qt 6 alone; the Qt 6 build holds the pictures to it";
 #endif
 
+// One row a question, each named by its number.
+void AddEveryQuestion() {
+    QTest::addColumn<int>("question");
+    for (int question = 1; question <= 10; ++question) {
+        QTest::addRow("question %d", question) << question;
+    }
+}
+
 }  // namespace
 
 class TestPictures : public QObject {
@@ -668,10 +676,7 @@ void TestPictures::scriptsShowAsDarkAsTheOptionsDigits() {
 }
 
 void TestPictures::optionsStandApart_data() {
-    QTest::addColumn<int>("question");
-    for (int question = 1; question <= 10; ++question) {
-        QTest::addRow("question %d", question) << question;
-    }
+    AddEveryQuestion();
 }
 
 void TestPictures::optionsStandApart() {
@@ -758,10 +763,7 @@ void TestPictures::graphLettersAreTheStatements() {
 }
 
 void TestPictures::itemBreaksItsLinesWell_data() {
-    QTest::addColumn<int>("question");
-    for (int question = 1; question <= 10; ++question) {
-        QTest::addRow("question %d", question) << question;
-    }
+    AddEveryQuestion();
 }
 
 void TestPictures::itemBreaksItsLinesWell() {

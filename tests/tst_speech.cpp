@@ -14,6 +14,22 @@
 
 #include "question_items.h"
 
+// The synthesizer the tests that listen need: the Linux build's espeak-ng. Missing, such a test
+// is skipped, and fails in CI. A macro, since QSKIP and QFAIL end the test function they stand in.
+#if defined(Q_OS_WIN)
+#define NEED_ESPEAK_NG() QSKIP("espeak-ng reads the texts on the Linux build")
+#else
+#define NEED_ESPEAK_NG()                                                                           \
+    do {                                                                                           \
+        if (QStandardPaths::findExecutable("espeak-ng").isEmpty()) {                               \
+            if (qEnvironmentVariableIsSet("CI")) {                                                 \
+                QFAIL("espeak-ng is missing (tools/setup-debian installs it)");                    \
+            }                                                                                      \
+            QSKIP("espeak-ng is not installed (Debian's espeak-ng; ctest's test_tools names it)"); \
+        }                                                                                          \
+    } while (false)
+#endif
+
 namespace {
 
 // One line of the synthesizer's trace (-X) that betrays a reading no teacher would give, and
@@ -459,17 +475,9 @@ void TestSpeech::synthesizerReadsEveryWordInRussian_data() {
 }
 
 void TestSpeech::synthesizerReadsEveryWordInRussian() {
-#if defined(Q_OS_WIN)
-    QSKIP("espeak-ng reads the texts on the Linux build");
-#endif
+    NEED_ESPEAK_NG();
     QFETCH(QString, text);
     QFETCH(QString, fault);
-    if (QStandardPaths::findExecutable("espeak-ng").isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI")) {
-            QFAIL("espeak-ng is missing (tools/setup-debian installs it)");
-        }
-        QSKIP("espeak-ng is not installed (Debian's espeak-ng; ctest's test_tools names it)");
-    }
     // The text as one argument: read from its standard input, espeak-ng splits words where its
     // buffer ends. The trace of how each word was read comes on the output.
     QProcess espeak;
@@ -536,17 +544,9 @@ void TestSpeech::optionNumberIsHeardApart_data() {
 void TestSpeech::optionNumberIsHeardApart() {
     // Each option's number, then a pause as long as a sentence's end, then its content: a listener
     // never takes the first word of the content for part of the number.
-#if defined(Q_OS_WIN)
-    QSKIP("espeak-ng reads the texts on the Linux build");
-#endif
+    NEED_ESPEAK_NG();
     QFETCH(QString, text);
     QFETCH(QString, fault);
-    if (QStandardPaths::findExecutable("espeak-ng").isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI")) {
-            QFAIL("espeak-ng is missing (tools/setup-debian installs it)");
-        }
-        QSKIP("espeak-ng is not installed (Debian's espeak-ng; ctest's test_tools names it)");
-    }
     QStringList found;
     const QStringList options = OptionsOf(text);
     QVERIFY(!options.isEmpty());
