@@ -184,17 +184,21 @@ windows-bench: setup-windows-tests
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DMECHANICS_BENCH=ON $(CMAKE_FLAGS)
 	@cmake --build $(WINDOWS_BENCH) --parallel $(JOBS) --target mechanics-test bare_floor
 
-# The installer (NSIS), the Windows Installer package (MSI) and the zip of the program alone, in
-# $(WINDOWS_BUILD), each named with the package version. Signed where SIGNING_CERT names a
+# The packages of both Windows programs, in $(WINDOWS_BUILD), each named with the package version:
+# the installer (NSIS), which puts on each computer the program it runs, the Windows Installer
+# package (MSI) of each program, x64 and x86, and the zip of both. Signed where SIGNING_CERT names a
 # certificate (a PKCS#12 file), SIGNING_PASSWORD_FILE a file of its password, and, if given,
-# SIGNING_TIMESTAMP an RFC 3161 timestamp server: the program, the installer, the uninstaller it
-# writes and the MSI (tools/windows/sign); unsigned without SIGNING_CERT.
+# SIGNING_TIMESTAMP an RFC 3161 timestamp server: the programs, the installer, the uninstaller it
+# writes and the MSIs (tools/windows/sign); unsigned without SIGNING_CERT.
 export SIGNING_CERT SIGNING_PASSWORD_FILE SIGNING_TIMESTAMP
-package-windows: windows
+package-windows: windows windows-x86
+	@cmake -B $(WINDOWS_BUILD) -DMECHANICS_X86_PROGRAM=$(abspath $(WINDOWS_X86_BUILD))/mechanics-test.exe >/dev/null
 	@cmake --build $(WINDOWS_BUILD) --target windows_installer windows_msi windows_zip
 	@version=$$(cmake -DSOURCE_DIR=. -P packaging/version.cmake) && \
 	  ls -l $(WINDOWS_BUILD)/mechanics-test-$$version-setup.exe \
-	    $(WINDOWS_BUILD)/mechanics-test-$$version.msi $(WINDOWS_BUILD)/mechanics-test-$$version-windows.zip
+	    $(WINDOWS_BUILD)/mechanics-test-$$version-x64.msi \
+	    $(WINDOWS_BUILD)/mechanics-test-$$version-x86.msi \
+	    $(WINDOWS_BUILD)/mechanics-test-$$version-windows.zip
 
 # The unit and screen tests cross-built, each run under Wine by ctest.
 windows-tests: qt-windows setup-windows-tests
@@ -223,10 +227,12 @@ test-windows: package-windows windows-tests
 	@$(MAKE) --no-print-directory test-windows-x86
 
 # The same for the 32-bit program, in 32-bit Wine folders set to Windows 7 SP1: its unit and
-# screen tests, its manifest and imports, the student's walk, and what screen readers are given
-# on Windows 10 and on Windows 7.
-test-windows-x86: windows-x86 windows-x86-tests
-	tools/windows/test-windows $(WINDOWS_X86_TESTS) $(WINDOWS_X86_BUILD) $(JOBS)
+# screen tests, its manifest and imports, the student's walk, the packages' installers as a
+# 32-bit Windows 7 gets them, and what screen readers are given on Windows 10 and on Windows 7.
+test-windows-x86: package-windows windows-x86-tests
+	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
+	PACKAGES_BUILD=$(WINDOWS_BUILD) tools/windows/test-windows $(WINDOWS_X86_TESTS) $(WINDOWS_X86_BUILD) \
+	  $(JOBS)
 
 # arm64 (Raspberry Pi OS and Debian on 64-bit ARM), cross-built here against Debian's own arm64
 # Qt, installed beside the build machine's through multiarch (tools/setup-arm64), and run under

@@ -216,7 +216,7 @@ Section
   SetOutPath "$INSTDIR"
   ClearErrors
   Delete "$INSTDIR\mechanics-test.exe.new"
-  File "/oname=mechanics-test.exe.new" "${PROGRAM}"
+  File "/oname=mechanics-test.exe.new" "${PROGRAM_X64}"
   !insertmacro FAIL_UNLESS_DONE "Не удалось записать файл $INSTDIR\mechanics-test.exe.new."
   ${If} ${FileExists} "$INSTDIR\mechanics-test.exe"
     GetTempFileName $0 "$INSTDIR"
@@ -236,7 +236,7 @@ Section
   !insertmacro FAIL_UNLESS_DONE "Не удалось записать программу $INSTDIR\mechanics-test.exe."
   ; Every file of the licences folder, as it is.
   SetOutPath "$INSTDIR\licences"
-  File /r "${LICENCES_DIR}\*"
+  File /r "${LICENCES_X64_DIR}\*"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\mechanics-test.exe"

@@ -2,23 +2,40 @@
 # Makes the Windows Installer package from mechanics-test.wxs.in with Debian's wixl and msibuild
 # (msitools). Run at build time:
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<mechanics-test.wxs.in> -DOUT=<package>
-#         -DSTAGE=<folder> -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
+#         -DSTAGE=<folder> -DARCH=<x64|x86> -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
 #         -DUPGRADE_CODE=<the program's upgrade code> -DPROGRAM=<the .exe> -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
 # VERSION is the Windows Installer form of the program's version (version.cmake); STAGE a folder
-# of the build's own, made anew, where the package is put together.
-foreach(var WIXL MSIBUILD WXS OUT STAGE VERSION PRODUCT VENDOR UPGRADE_CODE PROGRAM ICON LICENCES_DIR)
+# of the build's own, made anew, where the package is put together; ARCH the program's: the x64
+# one (Qt 6) or the 32-bit one (Qt 5.15).
+foreach(var WIXL MSIBUILD WXS OUT STAGE ARCH VERSION PRODUCT VENDOR UPGRADE_CODE PROGRAM ICON LICENCES_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "msi.cmake: ${var} is not set")
   endif()
 endforeach()
+if(ARCH STREQUAL x64)
+  set(WIN64 yes)
+  set(PROGRAM_FILES ProgramFiles64Folder)
+  set(TEMPLATE_PLATFORM x64)
+elseif(ARCH STREQUAL x86)
+  set(WIN64 no)
+  set(PROGRAM_FILES ProgramFilesFolder)
+  set(TEMPLATE_PLATFORM Intel)
+else()
+  message(FATAL_ERROR "msi.cmake: ARCH ${ARCH} is neither x64 nor x86")
+endif()
 if(NOT VERSION MATCHES "^[0-9]+[.][0-9]+[.][0-9]+$")
   message(FATAL_ERROR "msi.cmake: VERSION ${VERSION} is not of the form major.minor.build")
 endif()
 
 # The identifiers are made from the upgrade code by name (SHA-1 UUIDs), so that the same input always
-# gives the same identifiers: one product code for each version, and for each installed file one
-# component identifier that stays from version to version, as Windows Installer asks.
+# gives the same identifiers: one product code for each version of each program, and for each
+# installed file one component identifier that stays from version to version, as Windows
+# Installer asks; the two programs' packages install into different folders, and have their
+# own. (The x64 package's are those it had when it was the only one.)
 function(uuid name result)
+  if(ARCH STREQUAL x86)
+    string(PREPEND name "x86 ")
+  endif()
   string(UUID id NAMESPACE ${UPGRADE_CODE} NAME "${name}" TYPE SHA1 UPPER)
   set(${result} ${id} PARENT_SCOPE)
 endfunction()
@@ -51,7 +68,7 @@ foreach(name IN LISTS licences)
   math(EXPR n "${n} + 1")
   uuid("component licences/${name}" guid)
   string(APPEND components
-    "      <Component Id=\"Licence${n}\" Guid=\"${guid}\" Win64=\"yes\">\n"
+    "      <Component Id=\"Licence${n}\" Guid=\"${guid}\" Win64=\"${WIN64}\">\n"
     "        <File Id=\"Licence${n}\" Name=\"LICENCE${n}.TXT|${name}\"\n"
     "              Source=\"licences/${name}\" KeyPath=\"yes\"/>\n"
     "      </Component>\n")
@@ -79,7 +96,7 @@ file(WRITE ${stage}/_ForceCodepage.idt "\r\n\r\n1251\t_ForceCodepage\r\n")
 file(REMOVE ${OUT})
 # wixl notes "unimplemented" for every plain (not advertised) shortcut, though it writes the
 # shortcut in full: that note is left out of what it says.
-execute_process(COMMAND ${WIXL} --arch x64 -o ${OUT} mechanics-test.wxs licences.wxs
+execute_process(COMMAND ${WIXL} --arch ${ARCH} -o ${OUT} mechanics-test.wxs licences.wxs
                 WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed ERROR_VARIABLE said)
 string(REGEX REPLACE "[^\n]*: unimplemented\n" "" said "${said}")
 string(STRIP "${said}" said)
@@ -91,7 +108,7 @@ if(NOT failed)
                   WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
 endif()
 if(NOT failed)
-  execute_process(COMMAND ${MSIBUILD} ${OUT} -s "${PRODUCT} ${VERSION}" "${VENDOR}" "x64;1049"
+  execute_process(COMMAND ${MSIBUILD} ${OUT} -s "${PRODUCT} ${VERSION}" "${VENDOR}" "${TEMPLATE_PLATFORM};1049"
                   RESULT_VARIABLE failed)
 endif()
 if(NOT failed)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The Windows packages as built, read from outside on Debian: the installer, the MSI and the zip
-are named with the tree's package version, and the program's version resource, the
+"""The Windows packages as built, read from outside on Debian: the installer, the MSIs (x64 and
+x86) and the zip of both programs are named with the tree's package version, and the program's version resource, the
 installer's, the MSI's ProductVersion and its ProductCode all come from that one version; the
 MSI installs for every user into Program Files\\mechanics-test with its licences and Start-menu
 entry, under the upgrade code that never changes; the program carries its application manifest;
@@ -101,6 +101,15 @@ def long_name(name):
     return name.split("|")[-1]
 
 
+def cache_entry(name):
+    """A value of the build's CMake cache."""
+    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith(name + ":"):
+                return line.rstrip("\n").split("=", 1)[1]
+    raise AssertionError(f"no {name} in {BUILD}/CMakeCache.txt")
+
+
 def msi_table(msi, table):
     """The rows of one table of an MSI as dictionaries by column."""
     text = subprocess.run(["msiinfo", "export", msi, table], check=True, capture_output=True,
@@ -116,22 +125,31 @@ class Packages(unittest.TestCase):
         cls.version = tree_version()
         cls.msi_version = tree_version("msi")
         cls.setup = os.path.join(BUILD, f"mechanics-test-{cls.version}-setup.exe")
-        cls.msi = os.path.join(BUILD, f"mechanics-test-{cls.version}.msi")
+        cls.msis = {arch: os.path.join(BUILD, f"mechanics-test-{cls.version}-{arch}.msi")
+                    for arch in ("x64", "x86")}
+        cls.msi = cls.msis["x64"]
         cls.zip = os.path.join(BUILD, f"mechanics-test-{cls.version}-windows.zip")
-        cls.built = os.path.join(BUILD, "mechanics-test.exe")
-        # The program as the packages carry it: the build's, signed or not.
-        cls.program = os.path.join(BUILD, "packaging", "windows", "program", "mechanics-test.exe")
-        with open(cls.program, "rb") as program:
-            cls.program_bytes = program.read()
+        # Each program as the packages carry it (the build's, signed or not), and as built: the
+        # x64 one here, the 32-bit one by its own build, which this one's cache names.
+        packaged = os.path.join(BUILD, "packaging", "windows")
+        cls.programs = {"x64": os.path.join(packaged, "program", "mechanics-test.exe"),
+                        "x86": os.path.join(packaged, "program-x86", "mechanics-test.exe")}
+        cls.program = cls.programs["x64"]
+        cls.built = {"x64": os.path.join(BUILD, "mechanics-test.exe"),
+                     "x86": cache_entry("MECHANICS_X86_PROGRAM")}
+        cls.program_bytes = {}
+        for arch, path in cls.programs.items():
+            with open(path, "rb") as program:
+                cls.program_bytes[arch] = program.read()
 
     def test_packages_are_named_with_the_version(self):
-        for path in (self.setup, self.msi, self.zip):
+        for path in (self.setup, *self.msis.values(), self.zip):
             with self.subTest(package=os.path.basename(path)):
                 self.assertTrue(os.path.isfile(path), f"{path} not built")
 
     def test_program_and_installer_carry_the_version(self):
-        for exe in (self.program, self.setup):
-            with self.subTest(exe=os.path.basename(exe)):
+        for exe in (*self.programs.values(), self.setup):
+            with self.subTest(exe=exe):
                 fixed, strings = version_info(resource(exe, 16))
                 self.assertEqual(fixed["file"], four_numbers(self.version))
                 self.assertEqual(fixed["product"], four_numbers(self.version))
@@ -141,11 +159,29 @@ class Packages(unittest.TestCase):
         self.assertEqual(version_info(resource(self.setup, 16))[1]["FileDescription"],
                          f"{PRODUCT}: установка и удаление")
 
-    def test_zip_holds_the_program_and_its_licences(self):
+    def test_zip_holds_each_program_in_a_folder_named_for_its_windows(self):
+        """Two folders, with ASCII names (Windows 7's Explorer reads zip names in its own code
+        page), each a program and its licences, and a note on which to take."""
+        folders = {"x64": "windows-10-11-64-bit", "x86": "windows-7-to-11-32-and-64-bit"}
         with zipfile.ZipFile(self.zip) as archive:
-            self.assertEqual(archive.read("mechanics-test.exe"), self.program_bytes)
-            licence = archive.read("licences/mechanics-test GPL-3.txt").decode("utf-8-sig")
-        self.assertEqual(licence.splitlines()[0], f"{PRODUCT} {self.version}")
+            names = archive.namelist()
+            for name in names:
+                self.assertTrue(name.isascii(), name)
+            self.assertEqual({name.split("/")[0] for name in names},
+                             {"README.txt", *folders.values()})
+            readme = archive.read("README.txt").decode("utf-8-sig")
+            for arch, folder in folders.items():
+                with self.subTest(arch=arch):
+                    self.assertEqual(archive.read(f"{folder}/mechanics-test.exe"),
+                                     self.program_bytes[arch])
+                    licence = archive.read(f"{folder}/licences/mechanics-test GPL-3.txt")
+                    self.assertEqual(licence.decode("utf-8-sig").splitlines()[0],
+                                     f"{PRODUCT} {self.version}")
+                    qt = archive.read(f"{folder}/licences/Qt LGPL-3.txt").decode("utf-8-sig")
+                    self.assertTrue(qt.startswith(f"Qt {'6' if arch == 'x64' else '5.15'}."), qt)
+                    self.assertIn(folder, readme)
+        self.assertIn("Для 64-разрядной Windows 10 и Windows 11.", readme)
+        self.assertIn("Для Windows 7 SP1, 8.1, 10 и 11, 32- и 64-разрядных.", readme)
 
     def test_msi_properties(self):
         properties = {row["Property"]: row["Value"] for row in msi_table(self.msi, "Property")}
@@ -250,19 +286,24 @@ class Packages(unittest.TestCase):
                 self.assertNotIn((folder, short), seen)
                 seen.add((folder, short))
 
-    def test_msi_holds_the_program_and_the_zips_licences(self):
-        with zipfile.ZipFile(self.zip) as archive:
-            licences = sorted(name.split("/", 1)[1] for name in archive.namelist()
-                              if name.startswith("licences/") and not name.endswith("/"))
-            licence_bytes = {name: archive.read("licences/" + name) for name in licences}
+    def test_each_msi_holds_its_program_and_the_zips_licences(self):
+        folders = {"x64": "windows-10-11-64-bit", "x86": "windows-7-to-11-32-and-64-bit"}
+        for arch, msi in self.msis.items():
+            with self.subTest(arch=arch), zipfile.ZipFile(self.zip) as archive:
+                prefix = f"{folders[arch]}/licences/"
+                licences = sorted(name[len(prefix):] for name in archive.namelist()
+                                  if name.startswith(prefix) and not name.endswith("/"))
+                licence_bytes = {name: archive.read(prefix + name) for name in licences}
+                self.check_msi_files(msi, self.program_bytes[arch], licences, licence_bytes)
+
+    def check_msi_files(self, msi, program_bytes, licences, licence_bytes):
         with tempfile.TemporaryDirectory() as folder:
-            subprocess.run(["msiextract", "-C", folder, self.msi], check=True,
-                           capture_output=True)
+            subprocess.run(["msiextract", "-C", folder, msi], check=True, capture_output=True)
             installed = glob.glob(os.path.join(folder, "**", "mechanics-test"), recursive=True)
             self.assertEqual(len(installed), 1, "no folder mechanics-test in the MSI")
             root = installed[0]
             with open(os.path.join(root, "mechanics-test.exe"), "rb") as program:
-                self.assertEqual(program.read(), self.program_bytes)
+                self.assertEqual(program.read(), program_bytes)
             self.assertEqual(sorted(os.listdir(os.path.join(root, "licences"))), licences)
             for name in licences:
                 with open(os.path.join(root, "licences", name), "rb") as licence:
@@ -273,8 +314,8 @@ class Packages(unittest.TestCase):
         """With a certificate, each file's signature is the signer's, SHA-256, verified up to
         the certification authority (and its timestamp), and the file is what was signed;
         without one, nothing is signed."""
-        for path in (self.program, self.setup, self.msi):
-            with self.subTest(file=os.path.basename(path)):
+        for path in (*self.programs.values(), self.setup, *self.msis.values()):
+            with self.subTest(file=path):
                 found = signature(path, AUTHORITY or os.devnull)
                 if not SIGNER:
                     self.assertFalse(found.signed, found.report)
@@ -286,14 +327,15 @@ class Packages(unittest.TestCase):
                 self.assertTrue(found.file_unchanged(), found.digests)
                 self.assertEqual(found.timestamped, TIMESTAMPED, found.report)
 
-    def test_packaged_program_is_the_built_one_but_for_its_signature(self):
-        with tempfile.TemporaryDirectory() as folder:
-            unsigned = self.program
-            if SIGNER:
-                unsigned = os.path.join(folder, "unsigned.exe")
-                without_signature(self.program, unsigned)
-            with open(unsigned, "rb") as program, open(self.built, "rb") as built:
-                self.assertEqual(program.read(), built.read())
+    def test_packaged_programs_are_the_built_ones_but_for_their_signatures(self):
+        for arch, packaged in self.programs.items():
+            with self.subTest(arch=arch), tempfile.TemporaryDirectory() as folder:
+                unsigned = packaged
+                if SIGNER:
+                    unsigned = os.path.join(folder, "unsigned.exe")
+                    without_signature(packaged, unsigned)
+                with open(unsigned, "rb") as program, open(self.built[arch], "rb") as built:
+                    self.assertEqual(program.read(), built.read())
 
 
 class Program(unittest.TestCase):
