@@ -3,9 +3,15 @@
 ; Start menu and an uninstaller registered with Windows. A school's deployment tools run both
 ; silently: setup.exe /S and uninstall.exe /S.
 ; makensis gets VERSION (the package version), FILE_VERSION (its four numbers), PRODUCT, VENDOR,
-; PROGRAM (the .exe), ICON, OUTFILE, LICENCES_DIR (the folder of licences installed beside the
-; program), LICENCE (the program's own, shown before installing) and UPGRADE_CODE (the Windows
-; Installer package's, by which it is found installed).
+; PROGRAM_X64 and PROGRAM_X86 (the two programs), ICON, OUTFILE, LICENCES_X64_DIR and
+; LICENCES_X86_DIR (the folder of licences installed beside each program), LICENCE (the
+; program's own, shown before installing) and UPGRADE_CODE (the Windows Installer package's, by
+; which it is found installed).
+; It carries both programs and puts on each computer the one it runs: the x64 program (Qt 6) on
+; 64-bit x64 Windows 10 1809 and later, into the 64-bit Program Files; the 32-bit one (Qt 5.15)
+; on every other Windows from 7 SP1 on, into the 32-bit Program Files (Program Files (x86) on a
+; 64-bit Windows). Below Windows 7 SP1 it refuses. Either way the entry in the list of programs
+; is the one key of the native (on a 64-bit Windows the 64-bit) registry, where the MSI looks.
 ; Whatever it cannot do, it says so by its exit code, which is all a silent run reports: 0 only
 ; when the new program is in place (the program's own, a test open in it, is moved aside and
 ; goes at the next restart), 1 when the administrator cancels, 2 when it is refused or fails.
@@ -14,9 +20,12 @@
 ; SIGN, when given, is the command that signs a file in place (tools/windows/sign): makensis runs
 ; it on the uninstaller before packing it and on the installer once written, and fails where it
 ; fails.
-; A 64-bit installer, as the program is: it writes to the 64-bit Program Files and registry.
-Target amd64-unicode
+; A 32-bit installer, so that every Windows starts it and hears why it is refused where it is.
+Target x86-unicode
 ManifestDPIAware true
+; Every Windows listed as supported, so that Windows 8.1 and later give their own version and
+; build (a program without the listing is told 6.2, build 9200).
+ManifestSupportedOS all
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
@@ -33,7 +42,8 @@ UninstallIcon "${ICON}"
   !uninstfinalize '"${SIGN}" "%1"' = 0
   !finalize '"${SIGN}" "%1"' = 0
 !endif
-InstallDir "$PROGRAMFILES64\mechanics-test"
+; The folder of the program chosen (.onInit), unless /D= names one.
+InstallDir "$PROGRAMFILES32\mechanics-test"
 ; The name alone: the line beside the buttons holds no more, and the version is in the file's
 ; name and in Windows' list of programs.
 BrandingText "${PRODUCT}"
@@ -48,6 +58,8 @@ VIAddVersionKey /LANG=1049 "CompanyName" "${VENDOR}"
 VIAddVersionKey /LANG=1049 "LegalCopyright" "${VENDOR}; GNU GPL 3"
 
 !include LogicLib.nsh
+!include WinVer.nsh
+!include x64.nsh
 !searchparse "${FILE_VERSION}" "" MAJOR "." MINOR "." PATCH "." BUILD
 ; The file version as GetDllVersion gives it: the first two numbers, and the last two.
 !define /math HIGH_A ${MAJOR} << 16
@@ -137,16 +149,175 @@ Function SkipTheFolderOnUpgrade
   ${EndIf}
 FunctionEnd
 
+; The default folder of the program chosen for this computer, and the other program's: on a
+; 32-bit Windows the two are one.
+Var FOLDER
+Var OTHER_FOLDER
+; The folder of the other program that an upgrade across leaves, removed once this one is in.
+Var LEFT_FOLDER
+
+; The installer's failures reported as the exit code: the page shows the reason, a silent run
+; ends with 2.
+Function .onInstFailed
+  SetErrorLevel 2
+FunctionEnd
+
+; The uninstaller removes the program from the folder it is in, either program, and the entry
+; from the native view, where the installer wrote it.
+Function un.onInit
+  SetShellVarContext all
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+FunctionEnd
+
+; Where something cannot be done the installation fails, and says so.
+!macro FAIL_UNLESS_DONE text
+  ${If} ${Errors}
+    DetailPrint "${text}"
+    Abort "${text}"
+  ${EndIf}
+!macroend
+
+; The program written beside the installed one, then put in its place. The installed one may be
+; running a student's test: it cannot be overwritten then, but it can be moved aside, to go at the
+; next restart. The licences are replaced whole: the other program's (its Qt's) are not left
+; beside this one.
+!macro INSTALL_PROGRAM program licences
+  SetOutPath "$INSTDIR"
+  ClearErrors
+  Delete "$INSTDIR\mechanics-test.exe.new"
+  File "/oname=mechanics-test.exe.new" "${program}"
+  !insertmacro FAIL_UNLESS_DONE "Не удалось записать файл $INSTDIR\mechanics-test.exe.new."
+  ${If} ${FileExists} "$INSTDIR\mechanics-test.exe"
+    GetTempFileName $0 "$INSTDIR"
+    Delete $0
+    Rename "$INSTDIR\mechanics-test.exe" $0
+    ${If} ${Errors}
+      ; Nothing of the new version is left beside the old one.
+      Delete "$INSTDIR\mechanics-test.exe.new"
+      SetErrors
+    ${EndIf}
+    !insertmacro FAIL_UNLESS_DONE "Не удалось заменить программу $INSTDIR\mechanics-test.exe: \
+закройте её и запустите установку снова."
+    Delete /REBOOTOK $0
+    ClearErrors
+  ${EndIf}
+  Rename "$INSTDIR\mechanics-test.exe.new" "$INSTDIR\mechanics-test.exe"
+  !insertmacro FAIL_UNLESS_DONE "Не удалось записать программу $INSTDIR\mechanics-test.exe."
+  ; Every file of the licences folder, as it is.
+  RMDir /r "$INSTDIR\licences"
+  SetOutPath "$INSTDIR\licences"
+  File /r "${licences}\*"
+!macroend
+
+; The program's files in a folder, but the uninstaller: a program running now goes at the next
+; restart, as do those an upgrade moved aside.
+!macro REMOVE_PROGRAM folder
+  Delete /REBOOTOK "${folder}\mechanics-test.exe"
+  Delete /REBOOTOK "${folder}\ns*.tmp"
+  Delete "${folder}\mechanics-test.exe.new"
+  RMDir /r "${folder}\licences"
+!macroend
+
+; One of the two sections, as .onInit chose.
+Section "-x64" SECTION_X64
+  !insertmacro INSTALL_PROGRAM "${PROGRAM_X64}" "${LICENCES_X64_DIR}"
+SectionEnd
+
+Section "-x86" SECTION_X86
+  !insertmacro INSTALL_PROGRAM "${PROGRAM_X86}" "${LICENCES_X86_DIR}"
+SectionEnd
+
+Section "-" SECTION_COMMON
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\mechanics-test.exe"
+
+  WriteRegStr HKLM "${KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${KEY}" "Publisher" "${VENDOR}"
+  WriteRegStr HKLM "${KEY}" "DisplayIcon" "$INSTDIR\mechanics-test.exe"
+  WriteRegStr HKLM "${KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  ; The quiet removal returns once the folder is gone, for the scripts that remove and install
+  ; again. Started as it is, the uninstaller starts a copy of itself elsewhere and returns at
+  ; once; with _?= it runs where it is and returns when done, but cannot delete its running
+  ; self: cmd deletes it and the folder after it, and ends with 0 only if all is gone. Where
+  ; the folder is left (a program open in it, to go at the next restart), it ends with 145,
+  ; "the folder is not empty": rmdir itself sets no exit code when it fails.
+  WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$SYSDIR\cmd.exe" /d /c ""$INSTDIR\uninstall.exe" \
+/S _?=$INSTDIR&& (del "$INSTDIR\uninstall.exe" & rmdir "$INSTDIR" & if exist "$INSTDIR\" exit 145)"'
+  WriteRegDWORD HKLM "${KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${KEY}" "NoRepair" 1
+  ; Upgraded across: the other program's folder goes, the program in it at the next restart if
+  ; it runs now (the folder with it). What cannot go is said, and the new program stays.
+  ${If} $LEFT_FOLDER != ""
+    ClearErrors
+    !insertmacro REMOVE_PROGRAM "$LEFT_FOLDER"
+    Delete "$LEFT_FOLDER\uninstall.exe"
+    RMDir /REBOOTOK "$LEFT_FOLDER"
+    ${If} ${Errors}
+      DetailPrint "Не удалось удалить папку $LEFT_FOLDER прежней программы."
+    ${EndIf}
+  ${EndIf}
+SectionEnd
+
+; Neither program runs below Windows 7 SP1: refused there, saying which Windows this is.
+Function RefuseBelowWindows7SP1
+  ${If} ${AtLeastWin7}
+    ${If} ${AtLeastWin8}
+    ${OrIf} ${AtLeastServicePack} 1
+      Return
+    ${EndIf}
+  ${EndIf}
+  ${WinVerGetMajor} $0
+  ${WinVerGetMinor} $1
+  ${WinVerGetBuild} $2
+  ${WinVerGetServicePackLevel} $3
+  StrCpy $4 ""
+  ${If} $3 > 0
+    StrCpy $4 ", пакет обновления $3"
+  ${EndIf}
+  !insertmacro REFUSE "Программа «${PRODUCT}» работает в Windows 7 с пакетом обновления 1 \
+(SP1) и в более новых Windows; на этом компьютере Windows более старая: версия $0.$1, сборка \
+$2$4. Установите на него Windows 7 SP1 или более новую Windows."
+FunctionEnd
+
+; The program for this computer: the x64 one where Windows is x64 and at least Windows 10 1809
+; (build 17763), the oldest Windows that its Qt 6 runs on; the 32-bit one elsewhere (an ARM
+; Windows runs it too). The other program's section is left out; $R8 is the chosen one's size.
+Function ChooseTheProgram
+  ${If} ${IsNativeAMD64}
+  ${AndIf} ${AtLeastBuild} 17763
+    SectionSetFlags ${SECTION_X86} 0
+    SectionGetSize ${SECTION_X64} $R8
+    StrCpy $FOLDER "$PROGRAMFILES64\mechanics-test"
+    StrCpy $OTHER_FOLDER "$PROGRAMFILES32\mechanics-test"
+  ${Else}
+    SectionSetFlags ${SECTION_X64} 0
+    SectionGetSize ${SECTION_X86} $R8
+    StrCpy $FOLDER "$PROGRAMFILES32\mechanics-test"
+    StrCpy $OTHER_FOLDER "$PROGRAMFILES64\mechanics-test"
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   SetShellVarContext all
-  SetRegView 64
+  Call RefuseBelowWindows7SP1
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  Call ChooseTheProgram
   ; One program, one entry: not beside the Windows Installer package of it.
   System::Call 'msi::MsiEnumRelatedProductsW(w "{${UPGRADE_CODE}}", i 0, i 0, w .r1) i .r0'
   ${If} "$0" S== "0"
     !insertmacro REFUSE "Программа «${PRODUCT}» уже установлена из пакета Windows Installer \
 (MSI). Чтобы установить её этой программой установки, сначала удалите установленную."
   ${EndIf}
-  ; No older version over a newer one: the installed program's file version says which it is.
+  Call FolderGiven
+  ; No older version over a newer one: the installed program's file version says which it is,
+  ; whichever of the two programs it is.
   ReadRegStr $1 HKLM "${KEY}" "InstallLocation"
   ${If} $1 != ""
   ${AndIf} ${FileExists} "$1\mechanics-test.exe"
@@ -172,18 +343,34 @@ Function .onInit
 программа установки ставит версию ${VERSION}. Чтобы установить её, сначала удалите установленную."
     ${EndIf}
     ; Another folder asked for with /D=: the program is not moved, nor installed a second time.
-    Call FolderGiven
     ${If} $R1 = 1
     ${AndIf} $INSTDIR != $1
       !insertmacro REFUSE "Программа «${PRODUCT}» уже установлена в папку $1, а установка в \
 другую (/D=$INSTDIR) не переносит её. Чтобы установить программу в другую папку, сначала удалите \
 установленную; чтобы обновить её на месте, запустите установку без /D=."
     ${EndIf}
-    StrCpy $INSTDIR $1
+    ; The upgrade goes where the program is. But where that is the other program's default
+    ; folder (a computer moved from Windows 7 to 10 has the 32-bit program in Program Files
+    ; (x86), and is now given the x64 one), this one goes into its own default folder, and the
+    ; old one is removed after: Program Files holds the 64-bit programs and Program Files (x86)
+    ; the 32-bit ones. A folder the administrator chose (/D=) is kept, whichever program goes
+    ; into it, as the scripts and the shortcuts of the school may name it; /D= naming the
+    ; installed folder is an upgrade as without /D=.
+    ${If} $1 == $OTHER_FOLDER
+    ${AndIf} $OTHER_FOLDER != $FOLDER
+      StrCpy $LEFT_FOLDER $1
+      StrCpy $INSTDIR $FOLDER
+    ${Else}
+      StrCpy $INSTDIR $1
+    ${EndIf}
     StrCpy $UPGRADE 1
+  ${ElseIf} $R1 = 0
+    StrCpy $INSTDIR $FOLDER
   ${EndIf}
-  ; The space the files need, in megabytes with one decimal after a comma.
-  SectionGetSize 0 $0
+  ; The space the files need, in megabytes with one decimal after a comma: the program chosen,
+  ; its licences and the rest.
+  SectionGetSize ${SECTION_COMMON} $0
+  IntOp $0 $0 + $R8
   IntOp $1 $0 / 1024
   IntOp $2 $0 % 1024
   IntOp $2 $2 * 10
@@ -191,81 +378,9 @@ Function .onInit
   StrCpy $R9 "$1,$2"
 FunctionEnd
 
-; The installer's failures reported as the exit code: the page shows the reason, a silent run
-; ends with 2.
-Function .onInstFailed
-  SetErrorLevel 2
-FunctionEnd
-
-Function un.onInit
-  SetShellVarContext all
-  SetRegView 64
-FunctionEnd
-
-; The program written beside the installed one, then put in its place. The installed one may be
-; running a student's test: it cannot be overwritten then, but it can be moved aside, to go at the
-; next restart. Where neither can be done the installation fails, and says so.
-!macro FAIL_UNLESS_DONE text
-  ${If} ${Errors}
-    DetailPrint "${text}"
-    Abort "${text}"
-  ${EndIf}
-!macroend
-
-Section
-  SetOutPath "$INSTDIR"
-  ClearErrors
-  Delete "$INSTDIR\mechanics-test.exe.new"
-  File "/oname=mechanics-test.exe.new" "${PROGRAM_X64}"
-  !insertmacro FAIL_UNLESS_DONE "Не удалось записать файл $INSTDIR\mechanics-test.exe.new."
-  ${If} ${FileExists} "$INSTDIR\mechanics-test.exe"
-    GetTempFileName $0 "$INSTDIR"
-    Delete $0
-    Rename "$INSTDIR\mechanics-test.exe" $0
-    ${If} ${Errors}
-      ; Nothing of the new version is left beside the old one.
-      Delete "$INSTDIR\mechanics-test.exe.new"
-      SetErrors
-    ${EndIf}
-    !insertmacro FAIL_UNLESS_DONE "Не удалось заменить программу $INSTDIR\mechanics-test.exe: \
-закройте её и запустите установку снова."
-    Delete /REBOOTOK $0
-    ClearErrors
-  ${EndIf}
-  Rename "$INSTDIR\mechanics-test.exe.new" "$INSTDIR\mechanics-test.exe"
-  !insertmacro FAIL_UNLESS_DONE "Не удалось записать программу $INSTDIR\mechanics-test.exe."
-  ; Every file of the licences folder, as it is.
-  SetOutPath "$INSTDIR\licences"
-  File /r "${LICENCES_X64_DIR}\*"
-  SetOutPath "$INSTDIR"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\mechanics-test.exe"
-
-  WriteRegStr HKLM "${KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKLM "${KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${KEY}" "Publisher" "${VENDOR}"
-  WriteRegStr HKLM "${KEY}" "DisplayIcon" "$INSTDIR\mechanics-test.exe"
-  WriteRegStr HKLM "${KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  ; The quiet removal returns once the folder is gone, for the scripts that remove and install
-  ; again. Started as it is, the uninstaller starts a copy of itself elsewhere and returns at
-  ; once; with _?= it runs where it is and returns when done, but cannot delete its running
-  ; self: cmd deletes it and the folder after it, and ends with 0 only if all is gone. Where
-  ; the folder is left (a program open in it, to go at the next restart), it ends with 145,
-  ; "the folder is not empty": rmdir itself sets no exit code when it fails.
-  WriteRegStr HKLM "${KEY}" "QuietUninstallString" '"$SYSDIR\cmd.exe" /d /c ""$INSTDIR\uninstall.exe" \
-/S _?=$INSTDIR&& (del "$INSTDIR\uninstall.exe" & rmdir "$INSTDIR" & if exist "$INSTDIR\" exit 145)"'
-  WriteRegDWORD HKLM "${KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${KEY}" "NoRepair" 1
-SectionEnd
-
 Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  ; A program running now goes at the next restart, as do those an upgrade moved aside.
-  Delete /REBOOTOK "$INSTDIR\mechanics-test.exe"
-  Delete /REBOOTOK "$INSTDIR\ns*.tmp"
-  Delete "$INSTDIR\mechanics-test.exe.new"
-  RMDir /r "$INSTDIR\licences"
+  !insertmacro REMOVE_PROGRAM "$INSTDIR"
   ; Run in place (_?=) it cannot delete its running self: the quiet command does, and the folder,
   ; after it. A program left for the restart takes the folder with it then.
   ${If} $EXEPATH != "$INSTDIR\uninstall.exe"

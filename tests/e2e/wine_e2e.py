@@ -10,8 +10,8 @@ installed, upgraded and removed silently with msiexec, and the installed program
     wine_e2e.py --program mechanics-test.exe --version <package version>
                 [--installer mechanics-test-<version>-setup.exe --msi mechanics-test-<version>.msi
                 --newer-msi <an MSI of the same program one build above>
-                --newer-installer <an installer of the program one build above, beside the
-                                   program it installs>]
+                --newer-installer <an installer of the programs one build above, beside the
+                                   programs it installs, in x64/ and x86/>]
                 --layouts expected_layouts.exe
                 [--signer NAME --authority CA.pem]
 
@@ -362,6 +362,45 @@ def run_command_line(env, command_line):
     return int(code.group(1)), ran.stderr.decode("utf-8", "replace")
 
 
+def machine(path):
+    """The processor a Windows program is made for, read from its PE header: "x64" or "x86"."""
+    with open(path, "rb") as exe:
+        header = exe.read(4096)
+    at = struct.unpack_from("<I", header, 0x3C)[0]
+    if header[at:at + 4] != b"PE\0\0":
+        raise AssertionError(f"{path} is not a Windows program")
+    return {0x8664: "x64", 0x14C: "x86"}[struct.unpack_from("<H", header, at + 4)[0]]
+
+
+def newer_program(arch=None):
+    """The program the newer installer installs: the one PROGRAM is, or that of `arch`."""
+    return os.path.join(os.path.dirname(NEWER_INSTALLER), arch or machine(PROGRAM),
+                        "mechanics-test.exe")
+
+
+def x86_folder(env):
+    """Where the 32-bit program goes on a 64-bit Windows, as a path here; None on a 32-bit one,
+    whose Program Files holds it."""
+    drive_c = windows_folders(env)[0]
+    if not os.path.isdir(os.path.join(drive_c, "Program Files (x86)")):
+        return None
+    return os.path.join(drive_c, "Program Files (x86)", "mechanics-test")
+
+
+@contextlib.contextmanager
+def windows_told(env, package, version):
+    """Wine tells that program alone (by its file name) that Windows is `version` (winecfg's
+    names: win7, vista, winxp), until the block ends."""
+    key = rf"HKCU\Software\Wine\AppDefaults\{os.path.basename(package)}"
+    subprocess.run(["wine", "reg", "add", key, "/v", "Version", "/d", version, "/f"], env=env,
+                   check=True, capture_output=True, timeout=PATIENCE)
+    try:
+        yield
+    finally:
+        subprocess.run(["wine", "reg", "delete", key, "/f"], env=env, check=True,
+                       capture_output=True, timeout=PATIENCE)
+
+
 def installed_path(env):
     """The installed program, as a path here."""
     return os.path.join(windows_folders(env)[1], "mechanics-test.exe")
@@ -650,7 +689,6 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         """A silent upgrade while a student has the test open: exit code 0 only with the new
         program in place; the test goes on meanwhile."""
         env = wine_env(self.server.display_name)
-        newer_program = os.path.join(os.path.dirname(NEWER_INSTALLER), "mechanics-test.exe")
         self.addCleanup(self.remove_whatever_is_installed, env)
         self.assertEqual(self.installer(env, INSTALLER), 0)
         self.assertEqual(digest(installed_path(env)), digest(PROGRAM))
@@ -659,7 +697,7 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
             installed = digest(installed_path(env))
             version = uninstall_entries(env)["mechanics-test"]["DisplayVersion"]
             if code == 0:
-                self.assertEqual(installed, digest(newer_program),
+                self.assertEqual(installed, digest(newer_program()),
                                  "the upgrade ended in 0 with the old program installed")
                 self.assertNotEqual(version, VERSION)
             else:
@@ -697,12 +735,11 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
 
     def test_installer_refuses_a_downgrade_but_installs_the_same_version_again(self):
         env = wine_env(self.server.display_name)
-        newer_program = os.path.join(os.path.dirname(NEWER_INSTALLER), "mechanics-test.exe")
         self.addCleanup(self.remove_whatever_is_installed, env)
         self.assertEqual(self.installer(env, INSTALLER), 0)
         self.assertEqual(self.installer(env, INSTALLER), 0, "the same version refused")
         self.assertEqual(self.installer(env, NEWER_INSTALLER), 0)
-        self.assertEqual(digest(installed_path(env)), digest(newer_program))
+        self.assertEqual(digest(installed_path(env)), digest(newer_program()))
         newer_version = uninstall_entries(env)["mechanics-test"]["DisplayVersion"]
         self.assertNotEqual(newer_version, VERSION)
         code, said = self.installer_said(env, INSTALLER)
@@ -710,13 +747,14 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         # The reason, where a script can read it, names the installed and the offered version.
         self.assertIn(f"более новая версия программы «{PRODUCT}»: {newer_version}. Эта программа "
                       f"установки ставит версию {VERSION}.", said)
-        self.assertEqual(digest(installed_path(env)), digest(newer_program))
+        self.assertEqual(digest(installed_path(env)), digest(newer_program()))
         self.assertEqual(uninstall_entries(env)["mechanics-test"]["DisplayVersion"], newer_version)
 
     def test_installer_keeps_the_folder_it_installed_into(self):
         """/D= chooses the folder of a first installation; over an installed program the same
         folder upgrades it in place, as no /D= does, and another one is refused (exit code 2,
-        the reason naming both folders), the program left where it is."""
+        the reason naming both folders), the program left where it is; on a 64-bit Windows the
+        32-bit program replaces the x64 one in that folder too."""
         env = wine_env(self.server.display_name)
         drive_c = windows_folders(env)[0]
         chosen, other = r"C:\Programs\mechanics test", r"C:\Programs\another"
@@ -735,8 +773,95 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         self.assertFalse(os.path.exists(windows_folders(env)[1]), "installed a second time")
         self.assertEqual(uninstall_entries(env)["mechanics-test"]["InstallLocation"], chosen)
         self.assertEqual(digest(program), digest(PROGRAM))
+        if x86_folder(env):
+            # Given the 32-bit program now (Windows 7), the folder chosen keeps the program.
+            with windows_told(env, INSTALLER, "win7"):
+                self.assertEqual(self.installer(env, INSTALLER), 0)
+            self.assertEqual(machine(program), "x86")
+            self.assertEqual(uninstall_entries(env)["mechanics-test"]["InstallLocation"], chosen)
+            self.assertFalse(os.path.exists(x86_folder(env)), "installed a second time")
         self.assertEqual(self.quiet_uninstall(env), 0)
         self.assertFalse(os.path.exists(here[chosen]))
+
+    def test_installer_upgrades_across_when_windows_is_upgraded(self):
+        """A 64-bit Windows 7 is given the 32-bit program, in Program Files (x86). Moved to
+        Windows 10, the computer gets the x64 one from the next installer, in Program Files,
+        under the one entry, while a student has the 32-bit one open: it goes at the next
+        restart, with its folder. An older installer is refused across too, and given the
+        32-bit program again (Windows 7) the computer has it alone, as it had."""
+        env = wine_env(self.server.display_name)
+        drive_c, folder, menus = windows_folders(env)
+        old_folder = x86_folder(env)
+        if old_folder is None:
+            self.skipTest("a 32-bit Windows is given the 32-bit program whatever its version")
+        self.addCleanup(self.remove_whatever_is_installed, env)
+
+        def installed(where, arch, version):
+            self.assertEqual(machine(os.path.join(where, "mechanics-test.exe")), arch)
+            entries = uninstall_entries(env)
+            self.assertEqual(list(entries), ["mechanics-test"])
+            self.assertEqual(entries["mechanics-test"]["InstallLocation"],
+                             "C:\\" + os.path.relpath(where, drive_c).replace("/", "\\"))
+            self.assertEqual(entries["mechanics-test"]["DisplayVersion"], version)
+            self.assertTrue(os.path.isfile(os.path.join(where, "uninstall.exe")))
+            self.assertTrue(os.path.isfile(os.path.join(menus[0], PRODUCT + ".lnk")))
+
+        with windows_told(env, INSTALLER, "win7"):
+            self.assertEqual(self.installer(env, INSTALLER), 0)
+        installed(old_folder, "x86", VERSION)
+        self.assertFalse(os.path.exists(folder), "installed into the 64-bit Program Files")
+
+        old_program = os.path.join(old_folder, "mechanics-test.exe")
+        with self.start(program=old_program) as student:
+            self.assertEqual(self.installer(env, NEWER_INSTALLER), 0)
+            newer_version = uninstall_entries(env)["mechanics-test"]["DisplayVersion"]
+            self.assertNotEqual(newer_version, VERSION)
+            installed(folder, "x64", newer_version)
+            self.assertEqual(digest(os.path.join(folder, "mechanics-test.exe")),
+                             digest(newer_program("x64")))
+            # Only the running program is left, for the restart.
+            self.assertEqual(os.listdir(old_folder), ["mechanics-test.exe"])
+            student.close_window(caption(1))
+            self.assertEqual(student.wait_exit(PATIENCE), 0)
+        subprocess.run(["wine", "wineboot", "--restart"], env=env, check=True, timeout=PATIENCE)
+        self.assertFalse(os.path.exists(old_folder), "the 32-bit program's folder left")
+
+        with windows_told(env, INSTALLER, "win7"):
+            code, said = self.installer_said(env, INSTALLER)
+        self.assertEqual(code, 2, "an older 32-bit program over a newer x64 one")
+        self.assertIn(f"более новая версия программы «{PRODUCT}»: {newer_version}.", said)
+        installed(folder, "x64", newer_version)
+        self.assertFalse(os.path.exists(old_folder))
+
+        with windows_told(env, NEWER_INSTALLER, "win7"):
+            self.assertEqual(self.installer(env, NEWER_INSTALLER), 0)
+        installed(old_folder, "x86", newer_version)
+        self.assertEqual(digest(os.path.join(old_folder, "mechanics-test.exe")),
+                         digest(newer_program("x86")))
+        self.assertFalse(os.path.exists(folder), "the x64 program's folder left")
+        self.assertEqual(self.quiet_uninstall(env), 0)
+        self.assertFalse(os.path.exists(old_folder))
+        self.assertEqual(uninstall_entries(env), {})
+
+    def test_installer_refuses_below_windows_7_sp1(self):
+        """Told an older Windows, the installer refuses with exit code 2 and says why, naming
+        the Windows it found, and installs nothing."""
+        env = wine_env(self.server.display_name)
+        folder = windows_folders(env)[1]
+        older = {"vista": "6.0, сборка 6002, пакет обновления 2"}
+        if not x86_folder(env):
+            older["winxp"] = "5.1, сборка 2600, пакет обновления 3"
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        for version, found in older.items():
+            with self.subTest(windows=version), windows_told(env, INSTALLER, version):
+                code, said = self.installer_said(env, INSTALLER)
+                self.assertEqual(code, 2)
+                self.assertIn(f"Программа «{PRODUCT}» работает в Windows 7 с пакетом обновления 1 "
+                              "(SP1) и в более новых Windows; на этом компьютере Windows более "
+                              f"старая: версия {found}.", said)
+                self.assertFalse(os.path.exists(folder))
+                self.assertFalse(x86_folder(env) and os.path.exists(x86_folder(env)))
+                self.assertEqual(uninstall_entries(env), {})
 
     def test_each_installer_refuses_while_the_other_has_installed_the_program(self):
         """One program, one entry in the list of programs: each kind of installer refuses,
@@ -946,7 +1071,8 @@ class InstallerPages(unittest.TestCase):
         finally:
             if setup.poll() is None:
                 setup.kill()
-        self.assertTrue(os.path.isfile(os.path.join(folder, "mechanics-test.exe")))
+        # The folder page offered this Windows' program's folder.
+        self.assertEqual(digest(os.path.join(folder, "mechanics-test.exe")), digest(PROGRAM))
 
         # The uninstaller copies itself away, starts the copy and returns at once.
         subprocess.run(["wine", os.path.join(folder, "uninstall.exe")], env=self.env,
@@ -957,6 +1083,33 @@ class InstallerPages(unittest.TestCase):
         self.server.key("Return")
         wait_for(lambda: not self.captions() and not os.path.exists(folder),
                  what="the uninstaller to close, the program removed")
+
+    def test_folder_page_offers_the_folder_of_the_program_given(self):
+        """Where a 64-bit Windows is given the 32-bit program (Windows 7), the folder page
+        offers Program Files (x86), and the program goes there."""
+        folder = x86_folder(self.env)
+        if folder is None:
+            self.skipTest("a 32-bit Windows has one Program Files, which the other test sees")
+
+        def removed():
+            uninstaller = os.path.join(folder, "uninstall.exe")
+            if os.path.exists(uninstaller):
+                subprocess.run(["wine", uninstaller, "/S"], env=self.env, timeout=PATIENCE)
+                wait_for(lambda: not os.path.exists(folder), what="the program removed")
+        self.addCleanup(removed)
+        with windows_told(self.env, INSTALLER, "win7"):
+            setup = subprocess.Popen(["wine", INSTALLER], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                for page in ("Лицензионное соглашение", "Папка установки", "Операция завершена"):
+                    self.page(f"{self.SETUP}: {page}", None)
+                    self.server.key("Return")
+                self.assertEqual(setup.wait(PATIENCE), 0)
+            finally:
+                if setup.poll() is None:
+                    setup.kill()
+        self.assertEqual(machine(os.path.join(folder, "mechanics-test.exe")), "x86")
+        self.assertFalse(os.path.exists(windows_folders(self.env)[1]))
 
     def test_cancelled_and_upgraded_page_by_page(self):
         """Cancelled on its first page, the installer ends with exit code 1 and installs

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The Windows packages as built, read from outside on Debian: the installer, the MSIs (x64 and
-x86) and the zip of both programs are named with the tree's package version, and the program's version resource, the
+"""The Windows packages as built, read from outside on Debian: the installer (a 32-bit program
+that every Windows starts), the MSIs (x64 and x86) and the zip of both programs are named with
+the tree's package version, and the program's version resource, the
 installer's, the MSI's ProductVersion and its ProductCode all come from that one version; the
 MSI installs for every user into Program Files\\mechanics-test with its licences and Start-menu
 entry, under the upgrade code that never changes; the program carries its application manifest;
@@ -158,6 +159,24 @@ class Packages(unittest.TestCase):
         # The installer's resource is its uninstaller's too.
         self.assertEqual(version_info(resource(self.setup, 16))[1]["FileDescription"],
                          f"{PRODUCT}: установка и удаление")
+
+    def test_installer_starts_on_every_windows(self):
+        """A 32-bit program, which 32- and 64-bit Windows both start, so that each is told
+        which program it gets or why none; its manifest names every Windows from 7 on, as a
+        program that names none is told by Windows 8.1 and later that they are 8 (build 9200),
+        and asks for an administrator."""
+        header = subprocess.run(["x86_64-w64-mingw32-objdump", "-f", self.setup], check=True,
+                                capture_output=True, text=True).stdout
+        self.assertIn("file format pei-i386", header)
+        manifest = ElementTree.fromstring(resource(self.setup, 24))
+        ns = {"v3": "urn:schemas-microsoft-com:asm.v3",
+              "c": "urn:schemas-microsoft-com:compatibility.v1"}
+        supported = {os.get("Id").lower() for os in
+                     manifest.findall("c:compatibility/c:application/c:supportedOS", ns)}
+        self.assertLessEqual({WINDOWS_7, WINDOWS_8, WINDOWS_8_1, WINDOWS_10_AND_11}, supported)
+        level = manifest.find(
+            "v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", ns)
+        self.assertEqual(level.get("level"), "requireAdministrator")
 
     def test_zip_holds_each_program_in_a_folder_named_for_its_windows(self):
         """Two folders, with ASCII names (Windows 7's Explorer reads zip names in its own code
