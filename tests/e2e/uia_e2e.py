@@ -92,9 +92,9 @@ def nvda_value_change_speech(event, focused):
     """A UIA value change, which NVDA turns into its valueChange event and speaks only where
     the object is the focus object (source/NVDAObjects/__init__.py, event_valueChange; UIA
     property changes reach it through source/UIAHandler): then the object's value, or nothing.
-    NVDA reads that value afresh from the element (NVDAObjects/UIA); the stand-in cannot ask
-    Qt's Value pattern under Wine, so the event's new value stands for it here, and the screen
-    tests check that the focused button's value is that announcement."""
+    NVDA reads that value afresh from the element (NVDAObjects/UIA); the stand-in does not read
+    Qt's Value pattern (asked from the walk under Wine, Qt's provider fails), so the event's new
+    value stands for it here."""
     element = event.get("element", {})
     if element.get("focused") is True or (focused is not None and element == focused):
         return [event["value"]] if event.get("value") else []
