@@ -93,8 +93,9 @@ def nvda_value_change_speech(event, focused):
     the object is the focus object (source/NVDAObjects/__init__.py, event_valueChange; UIA
     property changes reach it through source/UIAHandler): then the object's value, or nothing.
     NVDA reads that value afresh from the element (NVDAObjects/UIA); the stand-in does not read
-    Qt's Value pattern (asked from the walk under Wine, Qt's provider fails), so the event's new
-    value stands for it here."""
+    Qt's Value pattern (asked under Wine, Qt's provider fails), so the event's new value stands
+    for it here, and the screen tests check that the focused button's value is that
+    announcement."""
     element = event.get("element", {})
     if element.get("focused") is True or (focused is not None and element == focused):
         return [event["value"]] if event.get("value") else []

@@ -139,6 +139,19 @@ QAccessibleInterface* PushButtonFactory(const QString&, QObject* object) {
 
 }  // namespace
 
+#ifdef Q_OS_WIN
+void LetButtonCarryAnnouncements(PushButtonWidget& button) {
+    if (UiaCoreRaisesNotifications()) {
+        return;
+    }
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&button);
+    if (made != nullptr && dynamic_cast<PushButtonAccessible*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        QAccessible::queryAccessibleInterface(&button);
+    }
+}
+#endif
+
 AnnouncedLabel::AnnouncedLabel(QWidget* parent) : LabelWidget(parent) {}
 
 AnnouncedLabel::~AnnouncedLabel() {

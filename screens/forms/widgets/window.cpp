@@ -48,6 +48,9 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
         }
         case ControlKind::PushButton: {
             auto* button = new PushButtonWidget(FromUtf8(control.text), window);
+#ifdef Q_OS_WIN
+            LetButtonCarryAnnouncements(*button);
+#endif
             button->setAutoDefault(false);
             button->setDefault(false);
             if (control.click) {

@@ -52,6 +52,12 @@ private:
 void InstallAnnouncedLabelAccessibility();
 
 #ifdef Q_OS_WIN
+// Where the UI Automation core has no notification event, gives the button the interface that
+// carries announcements as its value. Called once the button is made: Qt reports a widget's
+// parent as it makes it, and the interface it asks for then is made while the button is still
+// Qt's own push button, which the toolkit's own interface would then stand for.
+void LetButtonCarryAnnouncements(PushButtonWidget& button);
+
 // Whether the UI Automation core has the notification event (Windows 10 1709 and later): asked
 // of the core itself, as Qt asks it, so that any core without it is treated alike.
 bool UiaCoreRaisesNotifications();
