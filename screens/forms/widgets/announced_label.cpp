@@ -127,7 +127,8 @@ private:
     PushButtonWidget& Button() const { return *static_cast<PushButtonWidget*>(widget()); }
 };
 
-// Qt's own interface for every button where the core has the notification event.
+// Qt's own interface for every button where the core has the notification event, and for a
+// button still being made, which is no PushButtonWidget yet (LetButtonCarryAnnouncements).
 QAccessibleInterface* PushButtonFactory(const QString&, QObject* object) {
     auto* button = dynamic_cast<PushButtonWidget*>(object);
     if (button == nullptr || UiaCoreRaisesNotifications()) {
