@@ -2,15 +2,15 @@
 # Makes the Windows Installer package from mechanics-test.wxs.in with Debian's wixl and msibuild
 # (msitools). Run at build time:
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<mechanics-test.wxs.in> -DOUT=<package>
-#         -DSTAGE=<folder> -DARCH=<x64|x86> -DOTHER_PACKAGE=<the other program's package's file name>
+#         -DSTAGE=<folder> -DARCH=<x64|x86> -DOTHER_PACKAGE=<the other program's package's name>
 #         -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
 #         -DUPGRADE_CODE=<the program's upgrade code> -DPROGRAM=<the .exe> -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
 # VERSION is the Windows Installer form of the program's version (version.cmake); STAGE a folder
 # of the build's own, made anew, where the package is put together; ARCH the program's: the x64
 # one (Qt 6) or the 32-bit one (Qt 5.15); OTHER_PACKAGE the file name of the other one's package,
 # which the refusal where this one's program cannot run names.
-foreach(var WIXL MSIBUILD WXS OUT STAGE ARCH OTHER_PACKAGE VERSION PRODUCT VENDOR UPGRADE_CODE PROGRAM
-            ICON LICENCES_DIR)
+foreach(var WIXL MSIBUILD WXS OUT STAGE ARCH OTHER_PACKAGE VERSION PRODUCT VENDOR UPGRADE_CODE
+            PROGRAM ICON LICENCES_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "msi.cmake: ${var} is not set")
   endif()
