@@ -953,12 +953,17 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
 
     def test_x64_msi_refuses_below_windows_10_1809(self):
         """On 64-bit Windows 7 the x64 MSI refuses (1603, its launch condition) and installs
-        nothing, nor touches the x86 program, which installs there."""
+        nothing, nor touches the x86 program, which installs there; an x64 program installed
+        before (on Windows 10 here) is removed all the same."""
         env = wine_env(self.server.display_name)
         packages, here, installed_alone = self.each_program_msi(env)
         self.addCleanup(self.remove_whatever_is_installed, env)
+        self.assertEqual(self.msiexec(env, "/i", packages["x64"]), 0)
         was = windows_version(env, "win7")
         self.addCleanup(windows_version, env, was)
+        self.assertEqual(self.msiexec(env, "/x", packages["x64"]), 0)
+        self.assertEqual(uninstall_entries(env), {})
+        self.assertFalse(os.path.exists(here("x64")), "the program's folder is left")
         self.assertEqual(self.msiexec(env, "/i", packages["x64"]), 1603)
         self.assertEqual(uninstall_entries(env), {})
         self.assertFalse(os.path.exists(here("x64")), "the refused MSI installed")
