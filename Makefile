@@ -219,12 +219,19 @@ windows-x86-tests: qt-windows-x86 setup-windows-tests
 # against the .exe, the packages' versions and the program's manifest, and the installer and
 # the MSI installed, upgraded and removed silently; then the packages built again, signed with
 # a certificate made for the test, into $(WINDOWS_BUILD)-signed, their signatures checked and
-# the signed installers installed, run and removed (tools/windows/test-signed).
-test-windows: package-windows windows-tests
+# the signed installers installed, run and removed (tools/windows/test-signed). The 32-bit
+# program's round (test-windows-x86) runs beside these two, as each round has X servers and Wine
+# folders of its own and spends most of its time waiting for what the programs show: its log
+# follows theirs, and the target fails if any of the three does.
+test-windows: package-windows windows-tests windows-x86 windows-x86-tests
 	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
-	tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS)
-	tools/windows/test-signed $(WINDOWS_TESTS) $(WINDOWS_BUILD)-signed $(JOBS)
-	@$(MAKE) --no-print-directory test-windows-x86
+	@x86_log=$$(mktemp) && status=0 && \
+	  { $(MAKE) --no-print-directory test-windows-x86 >"$$x86_log" 2>&1 & x86=$$!; } && \
+	  { tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS) || status=1; } && \
+	  { tools/windows/test-signed $(WINDOWS_TESTS) $(WINDOWS_BUILD)-signed $(JOBS) || status=1; } && \
+	  { wait $$x86 || status=1; } && \
+	  echo "test-windows: the 32-bit program's round, beside the others:" && \
+	  cat "$$x86_log" && rm -f "$$x86_log" && exit $$status
 
 # The same for the 32-bit program, in 32-bit Wine folders set to Windows 7 SP1: its unit and
 # screen tests, its manifest and imports, the student's walk, the packages' installers as a

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "announced_label.h"
 #include "driver.h"
 #include "expected_screens.h"
 #include "look.h"
@@ -515,6 +516,18 @@ void TestScreens::countIsAnnounced() {
     QCOMPARE(ControlOf<QLabel>(11, "Label1").text(), QString("7"));
     QCOMPARE(label->text(QAccessible::Name), QString("7"));
     QCOMPARE(notification->text(QAccessible::Name), QString("Правильных ответов, 7"));
+#ifdef Q_OS_WIN
+    // Where the UI Automation core has no notification event (Wine's has none), the button that
+    // keeps the focus carries the announcement as its value, which is what a screen reader reads
+    // as that value changes (Qt's Value pattern gives this text); it is still the button
+    // «Результат» it was.
+    QAccessibleInterface* button =
+        QAccessible::queryAccessibleInterface(&WindowOf(11).Control("Command1"));
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), QString("Результат"));
+    QCOMPARE(button->text(QAccessible::Value),
+             forms::UiaCoreRaisesNotifications() ? QString() : QString("Правильных ответов, 7"));
+#endif
 }
 
 // WCAG's relative luminance and contrast ratio.

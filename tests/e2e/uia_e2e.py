@@ -15,12 +15,14 @@ entering the screen (nvda_focus_speech) must hold the texts the Orca walk waits 
 order.
 
 On Windows 7, whose UI Automation core has no notification event (it came with Windows 10
-1709), the program raises in its place a change of the value (UIA_ValueValuePropertyId) of the
-same element, the count's announcement as the new value: with --windows-7 (the stand-in built
-without the notification function) each press must raise exactly that and no notification, the
-window's elements must still hold the count for a screen reader's review, and what NVDA's rules
-speak for the change is pinned: nothing, as NVDA speaks a value change of the focused object
-alone and the focus is on «Результат».
+1709), Qt would raise in its place a change of the value (UIA_ValueValuePropertyId) of the
+announcement's element, which NVDA leaves unspoken: it speaks a value change of the focused
+object alone, and the focus is on «Результат». So there the button, which keeps the focus,
+carries the announcement as its value: with --windows-7 (the stand-in built without the
+notification function) each press, the second by the keyboard, must raise no notification and
+exactly one value change, of the focused «Результат», carrying the announcement; the window's
+elements must still hold the count for a screen reader's review; and NVDA's rules for
+the change must speak the announcement.
 
     uia_e2e.py --program mechanics-test.exe --ask-windows ask_windows.exe
                --layouts expected_layouts.exe [--windows-7]
@@ -89,7 +91,11 @@ def nvda_notification_speech(event):
 def nvda_value_change_speech(event, focused):
     """A UIA value change, which NVDA turns into its valueChange event and speaks only where
     the object is the focus object (source/NVDAObjects/__init__.py, event_valueChange; UIA
-    property changes reach it through source/UIAHandler): the new value, or nothing."""
+    property changes reach it through source/UIAHandler): then the object's value, or nothing.
+    NVDA reads that value afresh from the element (NVDAObjects/UIA); the stand-in does not read
+    Qt's Value pattern (asked under Wine, Qt's provider fails), so the event's new value stands
+    for it here, and the screen tests check that the focused button's value is that
+    announcement."""
     element = event.get("element", {})
     if element.get("focused") is True or (focused is not None and element == focused):
         return [event["value"]] if event.get("value") else []
@@ -207,13 +213,17 @@ class ScreenReaderView(OnWineDesktop, unittest.TestCase):
         self.show(11, tree, [], speech)
         for press in (1, 2):
             since = len(self.log.lines())
-            student.click_button(11)
+            if WINDOWS_7 and press == 2:
+                # The focus stays on «Результат» as it announces: the keyboard presses it again.
+                student.key("space")
+            else:
+                student.click_button(11)
             wait_for(lambda: student.read_count() == count, what=f"the count after press {press}")
+            if WINDOWS_7:
+                self.windows_7_press(student, since, press, count)
+                continue
             # Asked once the count is seen, the window answers after all the press raised.
             tree = self.tree(student, 11)
-            if WINDOWS_7:
-                self.windows_7_press(tree, since, press, count)
-                continue
             announced = self.log.events(NOTIFICATION, since)
             self.assertEqual(len(announced), 1, f"press {press}: announcements {announced}")
             self.assertEqual(announced[0]["text"], f"Правильных ответов, {count}")
@@ -221,21 +231,30 @@ class ScreenReaderView(OnWineDesktop, unittest.TestCase):
             self.assertTrue(in_order(spoken, [f"Правильных ответов, {count}"]))
             self.show(11, tree, announced, spoken, f"after press {press}")
 
-    def windows_7_press(self, tree, since, press, count):
-        """What a press gives a screen reader on Windows 7: no notification; one value change
-        of the announcement's element, carrying the announcement; the count among the window's
-        elements; and, by NVDA's rules, nothing spoken, the element not being the focus."""
+    def value_changes(self, since):
+        return [event for event in self.log.events(PROPERTY, since)
+                if event["id"] == VALUE_PROPERTY]
+
+    def windows_7_press(self, student, since, press, count):
+        """What a press gives a screen reader on Windows 7: no notification; one value change,
+        of the focused «Результат», whose value is the announcement; the count among the
+        window's elements; and, by NVDA's rules, the announcement spoken."""
         announcement = f"Правильных ответов, {count}"
+        # A second press shows the count already shown: its change is what says it was made.
+        wait_for(lambda: self.value_changes(since), what=f"a value change after press {press}")
+        tree = self.tree(student, 11)
         self.assertEqual(self.log.events(NOTIFICATION, since), [], f"press {press}")
-        changes = [event for event in self.log.events(PROPERTY, since)
-                   if event["id"] == VALUE_PROPERTY]
+        changes = self.value_changes(since)
         self.assertEqual(len(changes), 1, f"press {press}: value changes {changes}")
         self.assertEqual(changes[0]["value"], announcement)
+        changed = changes[0]["element"]
+        self.assertEqual((changed["name"], changed["focused"]), ("Результат", True),
+                         f"press {press}: {changed}")
         self.assertIn(count, " ".join(names_in(tree)), f"press {press}: the count in {tree}")
         focused = focus_path(tree)[-1]
         self.assertEqual(focused["name"], "Результат")
         spoken = nvda_value_change_speech(changes[0], focused)
-        self.assertEqual(spoken, [], f"press {press}: NVDA would say {spoken} on Windows 7")
+        self.assertEqual(spoken, [announcement], f"press {press}: NVDA would say {spoken}")
         self.show(11, tree, changes, spoken, f"after press {press}")
 
     def show(self, screen, tree, events, speech, when="entered"):
@@ -272,18 +291,21 @@ class NvdaRules(unittest.TestCase):
                 self.assertEqual(nvda_focus_speech(path), speech)
 
     def test_value_change_speech(self):
+        # The announcement's element and the button with the focus: only the focus is spoken.
+        said = "Правильных ответов, 3"
         count = {"name": "", "type": 50025, "description": None, "help": None, "focused": False}
         button = {"name": "Результат", "type": 50000, "description": None, "help": None,
                   "focused": True}
         cases = [
-            ("not the focus", count, button, []),
-            ("the focus", dict(count, focused=True), None, ["Правильных ответов, 3"]),
-            ("the focused element itself", button, button, ["Правильных ответов, 3"]),
+            ("not the focus", count, button, said, []),
+            ("the focus", dict(count, focused=True), None, said, [said]),
+            ("the focused button", button, button, said, [said]),
+            ("the focused button, with nothing to say", button, button, "", []),
         ]
-        for what, element, focused, speech in cases:
+        for what, element, focused, value, speech in cases:
             with self.subTest(what):
                 event = {"event": PROPERTY, "element": element, "id": VALUE_PROPERTY,
-                         "value": "Правильных ответов, 3"}
+                         "value": value}
                 self.assertEqual(nvda_value_change_speech(event, focused), speech)
 
     def test_in_order(self):

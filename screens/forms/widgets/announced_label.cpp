@@ -69,7 +69,89 @@ QAccessibleInterface* AnnouncedLabelFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+#ifdef Q_OS_WIN
+// The button's text without its mnemonic's ampersand; a doubled one is a shown ampersand.
+QString WithoutMnemonic(const QString& text) {
+    QString shown;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'&' && at + 1 < text.size()) {
+            ++at;
+        }
+        shown += text[at];
+    }
+    return shown;
+}
+
+// A push button as a screen reader sees Qt's own (its name, states and press action), with the
+// announcement it carries as its value: where the UI Automation core has no notification
+// event, that value is what a screen reader speaks as it changes on the focused button.
+class PushButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PushButtonAccessible(PushButtonWidget* button)
+        : QAccessibleWidget(button, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            const QString name = Button().accessibleName();
+            return name.isEmpty() ? WithoutMnemonic(Button().text()) : name;
+        }
+        return kind == QAccessible::Value ? Button().SpokenValue() : QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = Button().isDown();
+        state.defaultButton = Button().isDefault();
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (Button().isEnabled()) {
+            names << pressAction();
+        }
+        return names << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (!Button().isEnabled()) {
+            return;
+        }
+        if (action == pressAction()) {
+            Button().animateClick();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    PushButtonWidget& Button() const { return *static_cast<PushButtonWidget*>(widget()); }
+};
+
+// Qt's own interface for every button where the core has the notification event, and for a
+// button still being made, which is no PushButtonWidget yet (LetButtonCarryAnnouncements).
+QAccessibleInterface* PushButtonFactory(const QString&, QObject* object) {
+    auto* button = dynamic_cast<PushButtonWidget*>(object);
+    if (button == nullptr || UiaCoreRaisesNotifications()) {
+        return nullptr;
+    }
+    return new PushButtonAccessible(button);
+}
+#endif
+
 }  // namespace
+
+#ifdef Q_OS_WIN
+void LetButtonCarryAnnouncements(PushButtonWidget& button) {
+    if (UiaCoreRaisesNotifications()) {
+        return;
+    }
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&button);
+    if (made != nullptr && dynamic_cast<PushButtonAccessible*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        QAccessible::queryAccessibleInterface(&button);
+    }
+}
+#endif
 
 AnnouncedLabel::AnnouncedLabel(QWidget* parent) : LabelWidget(parent) {}
 
@@ -96,15 +178,28 @@ void AnnouncedLabel::SetCaption(const QString& caption) {
     QAccessibleEvent shown(Notification(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 #ifdef Q_OS_WIN
-    // UI Automation has no event for a notification that shows: Qt turns a value change that
-    // carries text into UIA's own notification event, which Narrator and NVDA speak unasked.
     // AT-SPI has no use for it (Qt sends nothing for it there and logs a warning).
     if (!Announcement().isEmpty()) {
-        QAccessibleValueChangeEvent announced(Notification(), Announcement());
-        QAccessible::updateAccessibility(&announced);
+        AnnounceThroughUiAutomation();
     }
 #endif
 }
+
+#ifdef Q_OS_WIN
+// UI Automation has no event for a notification that shows. Qt turns a value change that carries
+// text into UIA's own notification event, which Narrator and NVDA speak unasked, where the core
+// has it; elsewhere into a change of the element's value, which NVDA speaks for the focus alone.
+// There the focused button carries the announcement, when the focus is on one in this window.
+void AnnouncedLabel::AnnounceThroughUiAutomation() {
+    auto* button = dynamic_cast<PushButtonWidget*>(window()->focusWidget());
+    if (!UiaCoreRaisesNotifications() && button != nullptr) {
+        button->CarryAnnouncement(Announcement());
+        return;
+    }
+    QAccessibleValueChangeEvent announced(Notification(), Announcement());
+    QAccessible::updateAccessibility(&announced);
+}
+#endif
 
 QAccessibleInterface* AnnouncedLabel::Notification() {
     if (notification_ == 0) {
@@ -115,6 +210,9 @@ QAccessibleInterface* AnnouncedLabel::Notification() {
 
 void InstallAnnouncedLabelAccessibility() {
     QAccessible::installFactory(AnnouncedLabelFactory);
+#ifdef Q_OS_WIN
+    QAccessible::installFactory(PushButtonFactory);
+#endif
 }
 
 }  // namespace forms

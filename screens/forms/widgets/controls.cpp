@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QValidator>
@@ -66,6 +67,12 @@ void TextBoxWidget::contextMenuEvent(QContextMenuEvent* event) {
     menu->setPalette(LightPalette());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void PushButtonWidget::CarryAnnouncement(const QString& announcement) {
+    spokenValue_ = announcement;
+    QAccessibleValueChangeEvent changed(this, announcement);
+    QAccessible::updateAccessibility(&changed);
 }
 
 }  // namespace forms

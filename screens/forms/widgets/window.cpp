@@ -47,7 +47,10 @@ QWidget* MakeControl(const ScreenDescription& screen, const ControlDescription& 
             return box;
         }
         case ControlKind::PushButton: {
-            auto* button = new QPushButton(FromUtf8(control.text), window);
+            auto* button = new PushButtonWidget(FromUtf8(control.text), window);
+#ifdef Q_OS_WIN
+            LetButtonCarryAnnouncements(*button);
+#endif
             button->setAutoDefault(false);
             button->setDefault(false);
             if (control.click) {

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace forms {
 
@@ -29,6 +30,23 @@ public:
 
     // Shows a caption the program sets; an announced label also tells screen readers.
     virtual void SetCaption(const QString& caption) { setText(caption); }
+};
+
+// A screen's push button. It can carry a text for screen readers as its value: where the UI
+// Automation core has no notification event (Windows 7 and 8), an announcement made while the
+// button has the focus is given to them so (AnnouncedLabel).
+class PushButtonWidget : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    // Nothing until an announcement is carried.
+    const QString& SpokenValue() const { return spokenValue_; }
+    // Takes the announcement as the button's value and tells screen readers of the change, also
+    // when it is the value the button has already: each press is announced.
+    void CarryAnnouncement(const QString& announcement);
+
+private:
+    QString spokenValue_;
 };
 
 }  // namespace forms
