@@ -2,24 +2,35 @@
 # Makes the Windows Installer package from mechanics-test.wxs.in with Debian's wixl and msibuild
 # (msitools). Run at build time:
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<mechanics-test.wxs.in> -DOUT=<package>
-#         -DSTAGE=<folder> -DARCH=<x64|x86> -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
+#         -DSTAGE=<folder> -DARCH=<x64|x86> -DOTHER_PACKAGE=<the other program's package's name>
+#         -DVERSION=<a.b.c> -DPRODUCT=<name> -DVENDOR=<publisher>
 #         -DUPGRADE_CODE=<the program's upgrade code> -DPROGRAM=<the .exe> -DICON=<.ico> -DLICENCES_DIR=<folder> -P msi.cmake
 # VERSION is the Windows Installer form of the program's version (version.cmake); STAGE a folder
 # of the build's own, made anew, where the package is put together; ARCH the program's: the x64
-# one (Qt 6) or the 32-bit one (Qt 5.15).
-foreach(var WIXL MSIBUILD WXS OUT STAGE ARCH VERSION PRODUCT VENDOR UPGRADE_CODE PROGRAM ICON LICENCES_DIR)
+# one (Qt 6) or the 32-bit one (Qt 5.15); OTHER_PACKAGE the file name of the other one's package,
+# which the refusal where this one's program cannot run names.
+foreach(var WIXL MSIBUILD WXS OUT STAGE ARCH OTHER_PACKAGE VERSION PRODUCT VENDOR UPGRADE_CODE
+            PROGRAM ICON LICENCES_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "msi.cmake: ${var} is not set")
   endif()
 endforeach()
+# Where each program runs (docs/windows-versions.md), as a launch condition and its Russian
+# refusal: the x64 one (Qt 6) on 64-bit Windows 10 1809 and later, by Windows' build number
+# (WINDOWS_BUILD_NUMBER, read from the registry; Windows itself refuses a 64-bit package on 32-bit
+# Windows before any condition is read); the x86 one on Windows 7 SP1 and later.
 if(ARCH STREQUAL x64)
   set(WIN64 yes)
   set(PROGRAM_FILES ProgramFiles64Folder)
   set(TEMPLATE_PLATFORM x64)
+  set(WINDOWS_CONDITION "(VersionNT64 AND WINDOWS_BUILD_NUMBER >= 17763)")
+  set(WINDOWS_MESSAGE "Программа «${PRODUCT}» из этого пакета работает на 64-разрядной Windows 10 версии 1809 и новее и на Windows 11. Здесь установите её из пакета ${OTHER_PACKAGE} (Windows 7 SP1 и новее).")
 elseif(ARCH STREQUAL x86)
   set(WIN64 no)
   set(PROGRAM_FILES ProgramFilesFolder)
   set(TEMPLATE_PLATFORM Intel)
+  set(WINDOWS_CONDITION "(VersionNT > 601 OR (VersionNT = 601 AND ServicePackLevel >= 1))")
+  set(WINDOWS_MESSAGE "Программа «${PRODUCT}» работает на Windows 7 SP1 и более новых Windows, а здесь Windows старше. Пакет ${OTHER_PACKAGE} — для 64-разрядной Windows 10 версии 1809 и новее.")
 else()
   message(FATAL_ERROR "msi.cmake: ARCH ${ARCH} is neither x64 nor x86")
 endif()
@@ -111,8 +122,16 @@ if(NOT failed)
   execute_process(COMMAND ${MSIBUILD} ${OUT} -s "${PRODUCT} ${VERSION}" "${VENDOR}" "${TEMPLATE_PLATFORM};1049"
                   RESULT_VARIABLE failed)
 endif()
+# wixl's major upgrade finds the versions below its own only (attributes 1: migrate the
+# features, maximum exclusive): its row is made again with 513, which takes in its own version
+# too (msidbUpgradeAttributesVersionMaxInclusive, 512; the attributes are part of the row's key),
+# so that either program's package replaces the other's of the same version, which has another
+# product code. A package never finds itself: Windows Installer looks for related products on a
+# first installation only.
 if(NOT failed)
   execute_process(COMMAND ${MSIBUILD} ${OUT}
+    -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
+    -q "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${UPGRADE_CODE}}', '${VERSION}', 513, 'WIX_UPGRADE_DETECTED')"
     -q "UPDATE `CustomAction` SET `Type` = 51 WHERE `Action` = 'SetInstallLocation'"
     -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 1001 WHERE `Action` = 'SetInstallLocation'"
     RESULT_VARIABLE failed)

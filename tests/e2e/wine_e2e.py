@@ -4,14 +4,18 @@
 are X windows, so their captions and sizes are seen from outside and the student uses them
 through real X input (xdotool). Wine offers no accessibility tree: the controls are found from
 the screens' layout, and the count is read off the screen (tesseract, digits only). The
-installer is run silently and page by page as an administrator clicks through it, the MSI
-installed, upgraded and removed silently with msiexec, and the installed program started.
+installer is run silently and page by page as an administrator clicks through it, the MSIs
+installed, upgraded, replaced by each other, refused where their programs cannot run and
+removed silently with msiexec, and the installed program started.
 
     wine_e2e.py --program mechanics-test.exe --version <package version>
-                [--installer mechanics-test-<version>-setup.exe --msi mechanics-test-<version>.msi
-                --newer-msi <an MSI of the same program one build above>
-                --newer-installer <an installer of the programs one build above, beside the
-                                   programs it installs, in x64/ and x86/>]
+                [--installer mechanics-test-<version>-setup.exe
+                --msi mechanics-test-<version>-<x64|x86>.msi (the Wine folder's program's)
+                --other-msi <the other program's MSI of the same version>
+                --newer-msi <an MSI of the same program one build above, beside the other
+                             program's one>
+                --newer-installer <an installer of the program one build above, beside the
+                                   program it installs>]
                 --layouts expected_layouts.exe
                 [--signer NAME --authority CA.pem]
 
@@ -53,13 +57,16 @@ from walk import KEY, LAYOUTS, WALKS, Walking, caption, opens_in_box, read_layou
 
 from Xlib import X, Xatom  # noqa: E402
 
-PROGRAM = INSTALLER = MSI = NEWER_MSI = NEWER_INSTALLER = VERSION = SIGNER = AUTHORITY = None
+PROGRAM = INSTALLER = MSI = OTHER_MSI = NEWER_MSI = NEWER_INSTALLER = None
+VERSION = SIGNER = AUTHORITY = None
 # The Wine folder's screen resolution (its LogPixels), dots per inch.
 DPI = 96
 PRODUCT = "Тест по механике"
 VENDOR = "Разработчики «Теста по механике»"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALLED_PROGRAM = r"C:\Program Files\mechanics-test\mechanics-test.exe"
+# Where the x86 MSI installs on 64-bit Windows (on 32-bit Windows, into Program Files).
+X86_ON_64_BIT = r"C:\Program Files (x86)\mechanics-test"
 
 # What Qt says under Wine, and only there, about what Wine does not do.
 WINE_LIMITS = ("SetProcessDpiAwarenessContext", "EnableNonClientDpiScaling")
@@ -308,11 +315,14 @@ def uninstall_entries(env):
     which writes UTF-16, as `reg query` cannot write Russian to a pipe."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "uninstall.reg")
-        # The 64-bit view, where the 64-bit program's entries are, whichever reg runs.
-        subprocess.run(["wine", "reg", "export", UNINSTALL, path, "/y", "/reg:64"], env=env,
-                       check=True, capture_output=True, timeout=PATIENCE)
-        with open(path, encoding="utf-16") as exported:
-            lines = exported.read().splitlines()
+        # The 64-bit view, where the 64-bit program's entries are, whichever reg runs, and the
+        # 32-bit one, where a 32-bit MSI's are on 64-bit Windows (one registry on 32-bit Windows).
+        lines = []
+        for view in ("/reg:64", "/reg:32"):
+            subprocess.run(["wine", "reg", "export", UNINSTALL, path, "/y", view], env=env,
+                           check=True, capture_output=True, timeout=PATIENCE)
+            with open(path, encoding="utf-16") as exported:
+                lines += exported.read().splitlines()
     entries, key = {}, None
     text = r'"((?:[^"\\]|\\.)*)"'
     for line in lines:
@@ -333,6 +343,50 @@ def msi_property(msi, name):
         if line.startswith(name + "\t"):
             return line.split("\t", 1)[1]
     raise AssertionError(f"no {name} in {msi}")
+
+
+def msi_arch(msi):
+    """x64 or x86: the program an MSI installs, by its summary's platform."""
+    summary = subprocess.run(["msiinfo", "suminfo", msi], check=True, capture_output=True,
+                             text=True).stdout
+    return "x64" if re.search(r"^Template: x64;", summary, re.MULTILINE) else "x86"
+
+
+def newer_msi(arch):
+    """The MSI of that program one build above: NEWER_MSI or the one beside it."""
+    if msi_arch(NEWER_MSI) == arch:
+        return NEWER_MSI
+    other = re.sub(r"-x(64|86)\.msi$", f"-{arch}.msi", NEWER_MSI)
+    assert os.path.isfile(other), f"no {other} beside {NEWER_MSI}"
+    return other
+
+
+def program_machine(path):
+    """x64 or x86: what a Windows program was built for, by its PE header's machine."""
+    with open(path, "rb") as program:
+        header = program.read(4096)
+    at = int.from_bytes(header[0x3c:0x40], "little")
+    machine = int.from_bytes(header[at + 4:at + 6], "little")
+    return {0x8664: "x64", 0x14c: "x86"}[machine]
+
+
+def start_menu_entries(menus):
+    """The program's shortcuts in the Start menus. Windows puts a per-machine package's shortcut
+    into all users' menu; Wine's Windows Installer puts it into the installing user's."""
+    return [path for path in (os.path.join(menu, PRODUCT + ".lnk") for menu in menus)
+            if os.path.isfile(path)]
+
+
+def windows_version(env, version=None):
+    """The Windows the Wine folder says it is (winecfg's name: win7, win10): set to `version`
+    if given, which the programs started from then on are told, registry and all; returns
+    what it was."""
+    said = subprocess.run(["winecfg", "-v"], env=env, check=True, capture_output=True,
+                          text=True, timeout=PATIENCE).stdout.split()
+    if version:
+        subprocess.run(["winecfg", "-v", version], env=env, check=True, capture_output=True,
+                       timeout=PATIENCE)
+    return said[-1]
 
 
 def digest(path):
@@ -626,6 +680,15 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
             package = f'"{windows_path(package)}"'
         return run_command_line(env, " ".join(["msiexec", action, package, "/qn", *options]))[0]
 
+    def msiexec_logged(self, env, action, package):
+        """msiexec's exit code and its log, verbose."""
+        with tempfile.TemporaryDirectory() as logs:
+            log = os.path.join(logs, "msiexec.log")
+            code = self.msiexec(env, action, package, "/l*v", f'"{windows_path(log)}"')
+            with open(log, "rb") as read:
+                logged = read.read()
+        return code, logged.decode("utf-16" if logged[:2] == b"\xff\xfe" else "utf-8", "replace")
+
     def remove_whatever_is_installed(self, env):
         """Cleanup: the tests after this one find the program not installed, wherever it is."""
         folder = windows_folders(env)[1]
@@ -637,9 +700,10 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         uninstaller = os.path.join(folder, "uninstall.exe")
         if os.path.exists(uninstaller):
             subprocess.run(["wine", uninstaller, "/S"], env=env, timeout=PATIENCE)
-        for package in (NEWER_MSI, MSI):
+        for package in (NEWER_MSI, newer_msi(msi_arch(OTHER_MSI)), MSI, OTHER_MSI):
             self.msiexec(env, "/x", package)
         wait_for(lambda: not os.path.exists(folder), what="the program removed")
+        self.assertEqual(uninstall_entries(env), {}, "left installed")
 
     def quiet_uninstall(self, env):
         """The uninstall entry's quiet command, as deployment tools run it: its exit code."""
@@ -895,17 +959,11 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
         drive_c, folder, menus = windows_folders(env)
         older = msi_property(MSI, "ProductCode"), msi_property(MSI, "ProductVersion")
         newer = msi_property(NEWER_MSI, "ProductCode"), msi_property(NEWER_MSI, "ProductVersion")
-        self.assertEqual(os.path.basename(MSI), f"mechanics-test-{VERSION}.msi")
+        self.assertEqual(os.path.basename(MSI), f"mechanics-test-{VERSION}-{msi_arch(MSI)}.msi")
         self.assertNotEqual(older[0], newer[0])
 
         def msiexec(action, package, *options):
             return self.msiexec(env, action, package, *options)
-
-        def start_menu_entries():
-            # Windows puts a per-machine package's shortcut into all users' menu; Wine's
-            # Windows Installer puts it into the installing user's.
-            return [path for path in (os.path.join(menu, PRODUCT + ".lnk") for menu in menus)
-                    if os.path.isfile(path)]
 
         def installed_as(product):
             code, version = product
@@ -918,7 +976,7 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
                              "C:\\Program Files\\mechanics-test\\")
             for path in ("mechanics-test.exe", os.path.join("licences", "mechanics-test GPL-3.txt")):
                 self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
-            self.assertEqual(len(start_menu_entries()), 1, "no Start-menu entry")
+            self.assertEqual(len(start_menu_entries(menus)), 1, "no Start-menu entry")
 
         self.assertFalse(os.path.exists(folder), "installed before the MSI ran")
         self.assertEqual(uninstall_entries(env), {})
@@ -934,13 +992,8 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
 
         self.assertEqual(msiexec("/i", NEWER_MSI), 0)
         installed_as(newer)
-        with tempfile.TemporaryDirectory() as logs:
-            log = os.path.join(logs, "older.log")
-            self.assertEqual(msiexec("/i", MSI, "/l*v", f'"{windows_path(log)}"'), 1603,
-                             "an older MSI replaced a newer one")
-            with open(log, "rb") as read:
-                logged = read.read()
-            logged = logged.decode("utf-16" if logged[:2] == b"\xff\xfe" else "utf-8", "replace")
+        code, logged = self.msiexec_logged(env, "/i", MSI)
+        self.assertEqual(code, 1603, "an older MSI replaced a newer one")
         installed_as(newer)
         # The refusal's message names the installed version, found from the newer one's code
         # (the message itself is read from the package's tables: check_windows_packages.py).
@@ -948,13 +1001,121 @@ class WineEndToEnd(OnWineDesktop, Walking, unittest.TestCase):
 
         self.assertEqual(msiexec("/x", NEWER_MSI), 0)
         self.assertFalse(os.path.exists(folder), "the program's folder is left")
-        self.assertEqual(start_menu_entries(), [])
+        self.assertEqual(start_menu_entries(menus), [])
         self.assertEqual(uninstall_entries(env), {})
         for code, _ in (older, newer):
             self.assertFalse(os.path.exists(os.path.join(drive_c, "windows", "Installer", code)),
                              f"Windows Installer keeps {code}")
         # What a script gets that removes a version no longer installed.
         self.assertEqual(msiexec("/x", newer[0]), 1605)
+
+    def each_program_msi(self, env):
+        """On 64-bit Windows, {arch: its MSI} of both programs, {arch: the folder its MSI
+        installs into, as Windows names it}, and a check that the program of that MSI is
+        installed, alone: the one entry in the list of programs, its program in its folder, the
+        other's folder gone, one Start-menu entry. The test is skipped on 32-bit Windows."""
+        drive_c, folder, menus = windows_folders(env)
+        if not os.path.isdir(os.path.join(drive_c, "windows", "syswow64")):
+            self.skipTest("a test of 64-bit Windows")
+        packages = {msi_arch(package): package for package in (MSI, OTHER_MSI)}
+        folders = {"x64": INSTALLED_PROGRAM.rsplit("\\", 1)[0], "x86": X86_ON_64_BIT}
+
+        def here(arch):
+            return os.path.join(drive_c, *folders[arch].split("\\")[1:])
+
+        def installed_alone(arch, package=None):
+            code = msi_property(package or packages[arch], "ProductCode")
+            entries = uninstall_entries(env)
+            self.assertEqual(list(entries), [code], "one entry in the list of programs")
+            self.assertEqual(entries[code]["InstallLocation"], folders[arch] + "\\")
+            self.assertEqual(program_machine(os.path.join(here(arch), "mechanics-test.exe")), arch)
+            other = "x86" if arch == "x64" else "x64"
+            self.assertFalse(os.path.exists(here(other)), f"the {other} program's folder is left")
+            self.assertEqual(len(start_menu_entries(menus)), 1, "one Start-menu entry")
+        return packages, here, installed_alone
+
+    def test_either_msi_replaces_the_other_program_of_the_same_version(self):
+        """On 64-bit Windows the x86 MSI installs into Program Files (x86); the x64 MSI of the
+        same version replaces it, and the x86 one the x64 one back: a classroom moves from one
+        program to the other by its MSI alone."""
+        env = wine_env(self.server.display_name)
+        packages, here, installed_alone = self.each_program_msi(env)
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        for arch in ("x86", "x64", "x86"):
+            with self.subTest(installed=arch):
+                self.assertEqual(self.msiexec(env, "/i", packages[arch]), 0)
+                installed_alone(arch)
+        self.assertEqual(self.msiexec(env, "/x", packages["x86"]), 0)
+        self.assertEqual(uninstall_entries(env), {})
+        self.assertFalse(os.path.exists(here("x86")), "the program's folder is left")
+
+    def test_neither_msi_goes_over_a_newer_program_or_setup_exes(self):
+        """On 64-bit Windows: either program's older MSI refuses over the other's newer one,
+        the refusal naming the installed version, found in the other program's registry view
+        (the 64-bit one for the x64 program, the 32-bit one for the x86 program); the x86 MSI
+        refuses beside setup.exe's program, whose entry is in the 64-bit registry."""
+        env = wine_env(self.server.display_name)
+        packages, here, installed_alone = self.each_program_msi(env)
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        for newer, older in (("x64", "x86"), ("x86", "x64")):
+            with self.subTest(newer=newer):
+                package = newer_msi(newer)
+                self.assertEqual(self.msiexec(env, "/i", package), 0)
+                installed_alone(newer, package)
+                code, logged = self.msiexec_logged(env, "/i", packages[older])
+                self.assertEqual(code, 1603, "an older MSI replaced a newer one")
+                installed_alone(newer, package)
+                self.assertIn("INSTALLED_NEWER_VERSION = "
+                              f"{msi_property(package, 'ProductVersion')}", logged)
+        self.assertEqual(self.msiexec(env, "/x", newer_msi("x86")), 0)
+        self.assertEqual(uninstall_entries(env), {})
+
+        self.assertEqual(self.installer(env, INSTALLER), 0)
+        self.assertEqual(self.msiexec(env, "/i", packages["x86"]), 1603)
+        self.assertEqual(list(uninstall_entries(env)), ["mechanics-test"])
+        self.assertFalse(os.path.exists(here("x86")), "installed beside setup.exe's program")
+        self.assertEqual(self.quiet_uninstall(env), 0)
+
+    def test_x64_msi_refuses_below_windows_10_1809(self):
+        """On 64-bit Windows 7 the x64 MSI refuses (1603, its launch condition) and installs
+        nothing, nor touches the x86 program, which installs there; an x64 program installed
+        before (on Windows 10 here) is removed all the same."""
+        env = wine_env(self.server.display_name)
+        packages, here, installed_alone = self.each_program_msi(env)
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        self.assertEqual(self.msiexec(env, "/i", packages["x64"]), 0)
+        was = windows_version(env, "win7")
+        self.addCleanup(windows_version, env, was)
+        self.assertEqual(self.msiexec(env, "/x", packages["x64"]), 0)
+        self.assertEqual(uninstall_entries(env), {})
+        self.assertFalse(os.path.exists(here("x64")), "the program's folder is left")
+        self.assertEqual(self.msiexec(env, "/i", packages["x64"]), 1603)
+        self.assertEqual(uninstall_entries(env), {})
+        self.assertFalse(os.path.exists(here("x64")), "the refused MSI installed")
+        self.assertEqual(self.msiexec(env, "/i", packages["x86"]), 0)
+        installed_alone("x86")
+        self.assertEqual(self.msiexec(env, "/i", packages["x64"]), 1603)
+        installed_alone("x86")
+        self.assertEqual(self.msiexec(env, "/x", packages["x86"]), 0)
+
+    def test_on_32_bit_windows_the_x64_msi_refuses_and_the_x86_one_below_windows_7_sp1(self):
+        """32-bit Windows refuses the 64-bit package itself, before any launch condition
+        (1633, ERROR_INSTALL_PLATFORM_UNSUPPORTED); below Windows 7 SP1 (Vista here) the x86
+        MSI refuses by its launch condition (1603). Neither installs anything."""
+        env = wine_env(self.server.display_name)
+        drive_c, folder, _ = windows_folders(env)
+        if os.path.isdir(os.path.join(drive_c, "windows", "syswow64")):
+            self.skipTest("a test of 32-bit Windows")
+        packages = {msi_arch(package): package for package in (MSI, OTHER_MSI)}
+        self.addCleanup(self.remove_whatever_is_installed, env)
+        self.assertEqual(self.msiexec(env, "/i", packages["x64"]), 1633)
+        self.assertEqual(uninstall_entries(env), {})
+        self.assertFalse(os.path.exists(folder), "the refused MSI installed")
+        was = windows_version(env, "vista")
+        self.addCleanup(windows_version, env, was)
+        self.assertEqual(self.msiexec(env, "/i", packages["x86"]), 1603)
+        self.assertEqual(uninstall_entries(env), {})
+        self.assertFalse(os.path.exists(folder), "the refused MSI installed")
 
 
 class InstallerPages(unittest.TestCase):
@@ -1165,13 +1326,15 @@ class InstallerPages(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER, VERSION, SIGNER, AUTHORITY, DPI
+    global PROGRAM, INSTALLER, MSI, OTHER_MSI, NEWER_MSI, NEWER_INSTALLER, VERSION, SIGNER
+    global AUTHORITY, DPI
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--version", required=True)
     # The packages, for the tests of the installers (all but WineEndToEnd's).
     parser.add_argument("--installer")
     parser.add_argument("--msi")
+    parser.add_argument("--other-msi")
     parser.add_argument("--newer-msi")
     parser.add_argument("--newer-installer")
     parser.add_argument("--layouts", required=True,
@@ -1182,12 +1345,14 @@ def main():
                         help="the Wine folder's screen resolution (its LogPixels)")
     args, rest = parser.parse_known_args()
     SIGNER, AUTHORITY = args.signer, args.authority
-    packages = [args.installer, args.msi, args.newer_msi, args.newer_installer]
+    packages = [args.installer, args.msi, args.other_msi, args.newer_msi, args.newer_installer]
     if any(packages) and not all(packages):
-        parser.error("--installer, --msi, --newer-msi and --newer-installer go together")
+        parser.error("--installer, --msi, --other-msi, --newer-msi and --newer-installer go "
+                     "together")
     PROGRAM = os.path.abspath(args.program)
     if all(packages):
-        INSTALLER, MSI, NEWER_MSI, NEWER_INSTALLER = (os.path.abspath(p) for p in packages)
+        INSTALLER, MSI, OTHER_MSI, NEWER_MSI, NEWER_INSTALLER = (os.path.abspath(p)
+                                                                 for p in packages)
     VERSION, DPI = args.version, args.dpi
     read_wine_layouts(args.layouts)
     if all(packages) or rest:
@@ -1196,7 +1361,8 @@ def main():
     # the packages (the installer's pages are another class's).
     def uses_packages(test):
         source = inspect.getsource(getattr(WineEndToEnd, test._testMethodName))
-        return re.search(r"\b(INSTALLER|MSI|NEWER_MSI|NEWER_INSTALLER)\b", source)
+        return re.search(r"\b(INSTALLER|MSI|OTHER_MSI|NEWER_MSI|NEWER_INSTALLER|"
+                         r"each_program_msi)\b", source)
     suite = unittest.TestSuite(
         test for test in unittest.defaultTestLoader.loadTestsFromTestCase(WineEndToEnd)
         if not uses_packages(test))

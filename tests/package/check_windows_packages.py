@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Windows packages as built, read from outside on Debian: the installer (a 32-bit program
 that every Windows starts), the MSIs (x64 and x86) and the zip of both programs are named with
-the tree's package version, and the program's version resource, the
-installer's, the MSI's ProductVersion and its ProductCode all come from that one version; the
-MSI installs for every user into Program Files\\mechanics-test with its licences and Start-menu
-entry, under the upgrade code that never changes; the program carries its application manifest;
-the program, the installer and the MSI are signed by the signer named, or by no one.
+the tree's package version, and the programs' version resources, the installer's, the MSIs' ProductVersion and their ProductCodes all come
+from that one version; each MSI installs for every user into Program Files\\mechanics-test (the
+x86 one into the 32-bit Program Files) with its licences and Start-menu entry, under the upgrade
+code that never changes, replaces the other of a version not above its own, and refuses where
+its program cannot run, naming the other; the program carries its application manifest; the
+programs, the installer and the MSIs are signed by the signer named, or by no one.
 
     check_windows_packages.py --build build-windows --source .
                               [--signer NAME --authority CA.pem [--timestamped]]
@@ -120,6 +121,48 @@ def msi_table(msi, table):
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
 
 
+def msi_property(msi, name):
+    return {row["Property"]: row["Value"] for row in msi_table(msi, "Property")}[name]
+
+
+def launch_conditions(msi):
+    """{condition: its message} of an MSI's launch conditions."""
+    return {row["Condition"]: row["Description"] for row in msi_table(msi, "LaunchCondition")}
+
+
+def searches(msi):
+    """{property: [(root, key, name, type) of each registry search that sets it]}."""
+    locators = {row["Signature_"]: row for row in msi_table(msi, "RegLocator")}
+    found = {}
+    for row in msi_table(msi, "AppSearch"):
+        locator = locators[row["Signature_"]]
+        found.setdefault(row["Property"], []).append(
+            tuple(locator[column] for column in ("Root", "Key", "Name", "Type")))
+    return {name: sorted(rows) for name, rows in found.items()}
+
+
+def both_views(key, name):
+    """The searches of one value of HKLM (root 2), as it is (raw, 2), in the 32-bit registry
+    and in the 64-bit one (msidbLocatorType64bit, 16)."""
+    return sorted([("2", key, name, "2"), ("2", key, name, "18")])
+
+
+# What each package is made for: its summary's platform, its folder, whether its components
+# are 64-bit, its launch condition on the Windows it installs on and the words of its refusal,
+# and the other package, which the refusal names.
+MSI_KINDS = {
+    "x64": {"template": "x64", "program_files": "ProgramFiles64Folder", "win64": True,
+            "condition": "Installed OR (VersionNT64 AND WINDOWS_BUILD_NUMBER >= 17763)",
+            "says": "работает на 64-разрядной Windows 10 версии 1809 и новее и на Windows 11",
+            "other": "x86"},
+    "x86": {"template": "Intel", "program_files": "ProgramFilesFolder", "win64": False,
+            "condition": "Installed OR (VersionNT > 601 OR (VersionNT = 601 AND "
+                         "ServicePackLevel >= 1))",
+            "says": "работает на Windows 7 SP1 и более новых Windows",
+            "other": "x64"},
+}
+
+
 class Packages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -128,7 +171,6 @@ class Packages(unittest.TestCase):
         cls.setup = os.path.join(BUILD, f"mechanics-test-{cls.version}-setup.exe")
         cls.msis = {arch: os.path.join(BUILD, f"mechanics-test-{cls.version}-{arch}.msi")
                     for arch in ("x64", "x86")}
-        cls.msi = cls.msis["x64"]
         cls.zip = os.path.join(BUILD, f"mechanics-test-{cls.version}-windows.zip")
         # Each program as the packages carry it (the build's, signed or not), and as built: the
         # x64 one here, the 32-bit one by its own build, which this one's cache names.
@@ -202,108 +244,137 @@ class Packages(unittest.TestCase):
         self.assertIn("Для 64-разрядной Windows 10 и Windows 11.", readme)
         self.assertIn("Для Windows 7 SP1, 8.1, 10 и 11, 32- и 64-разрядных.", readme)
 
-    def test_msi_properties(self):
-        properties = {row["Property"]: row["Value"] for row in msi_table(self.msi, "Property")}
-        self.assertEqual(properties["ProductVersion"], self.msi_version)
-        self.assertEqual(properties["UpgradeCode"], UPGRADE_CODE)
-        self.assertEqual(properties["ProductName"], PRODUCT)
-        self.assertEqual(properties["Manufacturer"], VENDOR)
-        self.assertEqual(properties["ALLUSERS"], "1")
-        self.assertEqual(properties["ARPCONTACT"], VENDOR)
-        # A running test is never closed to upgrade it.
-        self.assertEqual(properties["MSIRESTARTMANAGERCONTROL"], "Disable")
-        # One product per version: a rebuild of the same version is the same product.
-        self.assertRegex(properties["ProductCode"], r"^\{[0-9A-F-]{36}\}$")
-        self.assertNotEqual(properties["ProductCode"], UPGRADE_CODE)
-        summary = subprocess.run(["msiinfo", "suminfo", self.msi], check=True,
-                                 capture_output=True, text=True).stdout
-        self.assertIn("Template: x64;1049", summary)
+    def each_msi(self):
+        """(arch, package, what it is made for) of both packages, each as a subtest."""
+        for arch, msi in self.msis.items():
+            with self.subTest(msi=os.path.basename(msi)):
+                yield arch, msi, MSI_KINDS[arch]
 
-    def test_msi_replaces_older_and_refuses_to_replace_newer(self):
-        """The major upgrade: the package finds every installed version below its own under
-        the one upgrade code and removes it, and stops where a newer one is installed."""
-        rows = msi_table(self.msi, "Upgrade")
-        older = [row for row in rows if row["VersionMax"] == self.msi_version]
-        newer = [row for row in rows if row["VersionMin"] == self.msi_version]
-        self.assertEqual(len(older), 1, rows)
-        self.assertEqual(len(newer), 1, rows)
-        for row in rows:
-            self.assertEqual(row["UpgradeCode"], UPGRADE_CODE)
-        # Attribute 2: VersionMin inclusive; 1 on its own: VersionMax exclusive.
-        self.assertEqual(older[0]["Attributes"], "1")
-        self.assertEqual(older[0]["VersionMin"], "")
-        self.assertEqual(newer[0]["Attributes"], "2")
-        sequence = {row["Action"]: int(row["Sequence"])
-                    for row in msi_table(self.msi, "InstallExecuteSequence")}
-        self.assertLessEqual({"FindRelatedProducts", "RemoveExistingProducts"}, set(sequence))
-        # The refusal names both versions: the newer one read from its entry in the list of
-        # programs, under the product code FindRelatedProducts found, before AppSearch reads it.
-        conditions = {row["Condition"]: row["Description"]
-                      for row in msi_table(self.msi, "LaunchCondition")}
-        self.assertRegex(conditions["NOT WIX_DOWNGRADE_DETECTED"],
-                         r"более новая версия .*: \[INSTALLED_NEWER_VERSION\]\. Этот пакет ставит "
-                         r"версию \[ProductVersion\]\.")
-        locators = {row["Signature_"]: row for row in msi_table(self.msi, "RegLocator")}
-        searches = {row["Property"]: row["Signature_"] for row in msi_table(self.msi, "AppSearch")}
-        newer = locators[searches["INSTALLED_NEWER_VERSION"]]
-        self.assertEqual((newer["Root"], newer["Key"], newer["Name"], newer["Type"]),
-                         ("2", r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
-                               r"\[WIX_DOWNGRADE_DETECTED]", "DisplayVersion", "18"))
-        self.assertLess(sequence["FindRelatedProducts"], sequence["AppSearch"])
-        self.assertLess(sequence["AppSearch"], sequence["LaunchConditions"])
+    def test_msi_properties(self):
+        for arch, msi, kind in self.each_msi():
+            properties = {row["Property"]: row["Value"] for row in msi_table(msi, "Property")}
+            self.assertEqual(properties["ProductVersion"], self.msi_version)
+            self.assertEqual(properties["UpgradeCode"], UPGRADE_CODE)
+            self.assertEqual(properties["ProductName"], PRODUCT)
+            self.assertEqual(properties["Manufacturer"], VENDOR)
+            self.assertEqual(properties["ALLUSERS"], "1")
+            self.assertEqual(properties["ARPCONTACT"], VENDOR)
+            # A running test is never closed to upgrade it.
+            self.assertEqual(properties["MSIRESTARTMANAGERCONTROL"], "Disable")
+            # One product per version of each program: a rebuild of the same version is the
+            # same product, the other program's another.
+            self.assertRegex(properties["ProductCode"], r"^\{[0-9A-F-]{36}\}$")
+            self.assertNotEqual(properties["ProductCode"], UPGRADE_CODE)
+            summary = subprocess.run(["msiinfo", "suminfo", msi], check=True,
+                                     capture_output=True, text=True).stdout
+            self.assertIn(f"Template: {kind['template']};1049", summary)
+        codes = {msi_property(msi, "ProductCode") for msi in self.msis.values()}
+        self.assertEqual(len(codes), 2, "both packages have one product code")
+
+    def test_msi_replaces_either_program_not_above_it_and_refuses_a_newer_one(self):
+        """The major upgrade: each package finds every installed version of either program up
+        to its own under the one upgrade code and removes it (the other program's package of
+        the same version too, which has another product code), and stops where a newer one is
+        installed, naming its version, found in whichever registry view its entry is."""
+        for arch, msi, kind in self.each_msi():
+            rows = msi_table(msi, "Upgrade")
+            older = [row for row in rows if row["VersionMax"] == self.msi_version]
+            newer = [row for row in rows if row["VersionMin"] == self.msi_version]
+            self.assertEqual(len(older), 1, rows)
+            self.assertEqual(len(newer), 1, rows)
+            for row in rows:
+                self.assertEqual(row["UpgradeCode"], UPGRADE_CODE)
+            # 513: migrate the features (1), the maximum, this version, inclusive (512), no
+            # minimum. 2: only detect, the minimum, this version, exclusive.
+            self.assertEqual(older[0]["Attributes"], "513")
+            self.assertEqual(older[0]["VersionMin"], "")
+            self.assertEqual(older[0]["ActionProperty"], "WIX_UPGRADE_DETECTED")
+            self.assertEqual(newer[0]["Attributes"], "2")
+            sequence = {row["Action"]: int(row["Sequence"])
+                        for row in msi_table(msi, "InstallExecuteSequence")}
+            self.assertLessEqual({"FindRelatedProducts", "RemoveExistingProducts"}, set(sequence))
+            # The refusal names both versions: the newer one read from its entry in the list of
+            # programs, under the product code FindRelatedProducts found, before AppSearch
+            # reads it.
+            conditions = launch_conditions(msi)
+            self.assertRegex(conditions["NOT WIX_DOWNGRADE_DETECTED"],
+                             r"более новая версия .*: \[INSTALLED_NEWER_VERSION\]\. Этот пакет "
+                             r"ставит версию \[ProductVersion\]\.")
+            self.assertEqual(searches(msi)["INSTALLED_NEWER_VERSION"],
+                             both_views(r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+                                        r"\[WIX_DOWNGRADE_DETECTED]", "DisplayVersion"))
+            self.assertLess(sequence["FindRelatedProducts"], sequence["AppSearch"])
+            self.assertLess(sequence["AppSearch"], sequence["LaunchConditions"])
 
     def test_msi_refuses_beside_the_installers_program_but_may_remove_itself(self):
-        """Found by the installer's entry in the 64-bit registry, the program installed by
-        setup.exe stops the package with a Russian reason; the package's own removal (Installed)
-        goes on whatever is found."""
-        locators = {row["Signature_"]: row for row in msi_table(self.msi, "RegLocator")}
-        searches = {row["Property"]: row["Signature_"] for row in msi_table(self.msi, "AppSearch")}
-        found = locators[searches["SETUP_EXE_INSTALLED"]]
-        self.assertEqual(found["Root"], "2")  # HKLM
-        self.assertEqual(found["Key"],
-                         r"Software\Microsoft\Windows\CurrentVersion\Uninstall\mechanics-test")
-        self.assertEqual(found["Type"], "18")  # the value as it is, in the 64-bit view
-        conditions = {row["Condition"]: row["Description"]
-                      for row in msi_table(self.msi, "LaunchCondition")}
-        self.assertIn("установлена программой установки (setup.exe)",
-                      conditions["Installed OR NOT SETUP_EXE_INSTALLED"])
+        """Found by the installer's entry, in the 64-bit registry where setup.exe writes it on
+        64-bit Windows (and in the 32-bit one), the program installed by setup.exe stops either
+        package with a Russian reason; the package's own removal (Installed) goes on whatever is
+        found."""
+        for arch, msi, kind in self.each_msi():
+            self.assertEqual(searches(msi)["SETUP_EXE_INSTALLED"],
+                             both_views(r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+                                        r"\mechanics-test", "UninstallString"))
+            self.assertIn("установлена программой установки (setup.exe)",
+                          launch_conditions(msi)["Installed OR NOT SETUP_EXE_INSTALLED"])
+
+    def test_msi_refuses_where_its_program_cannot_run_naming_the_other(self):
+        """The x64 package installs on 64-bit Windows 10 1809 and later, found by Windows' own
+        build number (Windows Installer's may be Windows 8.1's on Windows 10), the x86 one on
+        Windows 7 SP1 and later; either refuses elsewhere with a Russian reason that names the
+        other package's file, and may always be removed."""
+        for arch, msi, kind in self.each_msi():
+            conditions = launch_conditions(msi)
+            self.assertIn(kind["condition"], conditions)
+            message = conditions[kind["condition"]]
+            self.assertIn(kind["says"], message)
+            other = os.path.basename(self.msis[kind["other"]])
+            self.assertIn(f"пакета {other} " if arch == "x64" else f"Пакет {other} ", message)
+            # A launch condition's text is at most 255 characters (its column's width).
+            self.assertLessEqual(len(message), 255, message)
+            self.assertEqual(searches(msi)["WINDOWS_BUILD_NUMBER"],
+                             [("2", r"SOFTWARE\Microsoft\Windows NT\CurrentVersion",
+                               "CurrentBuildNumber", "18")])
 
     def test_msi_installs_into_program_files_with_its_start_menu_entry(self):
-        directories = {row["Directory"]: row for row in msi_table(self.msi, "Directory")}
-        self.assertEqual(directories["INSTALLDIR"]["Directory_Parent"], "ProgramFiles64Folder")
-        self.assertEqual(long_name(directories["INSTALLDIR"]["DefaultDir"]), "mechanics-test")
-        self.assertEqual(directories["LICENCES"]["Directory_Parent"], "INSTALLDIR")
-        self.assertEqual(long_name(directories["LICENCES"]["DefaultDir"]), "licences")
-        shortcuts = msi_table(self.msi, "Shortcut")
-        self.assertEqual([(row["Directory_"], long_name(row["Name"])) for row in shortcuts],
-                         [("ProgramMenuFolder", PRODUCT)])
-        # A plain shortcut to the installed program, which starts in its folder.
-        self.assertEqual(shortcuts[0]["Target"], "[#Program]")
-        self.assertEqual(shortcuts[0]["WkDir"], "INSTALLDIR")
-        # Every component 64-bit (msidbComponentAttributes64bit), into the 64-bit Program Files.
-        for row in msi_table(self.msi, "Component"):
-            self.assertTrue(int(row["Attributes"]) & 256, row)
+        for arch, msi, kind in self.each_msi():
+            directories = {row["Directory"]: row for row in msi_table(msi, "Directory")}
+            self.assertEqual(directories["INSTALLDIR"]["Directory_Parent"], kind["program_files"])
+            self.assertEqual(long_name(directories["INSTALLDIR"]["DefaultDir"]), "mechanics-test")
+            self.assertEqual(directories["LICENCES"]["Directory_Parent"], "INSTALLDIR")
+            self.assertEqual(long_name(directories["LICENCES"]["DefaultDir"]), "licences")
+            shortcuts = msi_table(msi, "Shortcut")
+            self.assertEqual([(row["Directory_"], long_name(row["Name"])) for row in shortcuts],
+                             [("ProgramMenuFolder", PRODUCT)])
+            # A plain shortcut to the installed program, which starts in its folder.
+            self.assertEqual(shortcuts[0]["Target"], "[#Program]")
+            self.assertEqual(shortcuts[0]["WkDir"], "INSTALLDIR")
+            # The x64 package's every component 64-bit (msidbComponentAttributes64bit), into
+            # the 64-bit Program Files; the x86 one's none.
+            for row in msi_table(msi, "Component"):
+                self.assertEqual(bool(int(row["Attributes"]) & 256), kind["win64"], row)
 
     def test_msi_names_have_valid_short_forms(self):
         """Windows Installer reads a name without "|" as a short 8.3 name; each long one has a
         short one beside it, unique in its folder."""
         eight_three = re.compile(r"^[A-Z0-9_~-]{1,8}(\.[A-Z0-9_~-]{1,3})?$", re.IGNORECASE)
-        names = [(row["Directory_Parent"], row["DefaultDir"])
-                 for row in msi_table(self.msi, "Directory")]
-        components = {row["Component"]: row["Directory_"]
-                      for row in msi_table(self.msi, "Component")}
-        names += [(components[row["Component_"]], row["FileName"])
-                  for row in msi_table(self.msi, "File")]
-        names += [(row["Directory_"], row["Name"]) for row in msi_table(self.msi, "Shortcut")]
-        seen = set()
-        for folder, name in names:
-            if name in (".", "SourceDir"):
-                continue
-            with self.subTest(name=name):
-                short = name.split("|")[0]
-                self.assertRegex(short, eight_three)
-                self.assertNotIn((folder, short), seen)
-                seen.add((folder, short))
+        for arch, msi, kind in self.each_msi():
+            names = [(row["Directory_Parent"], row["DefaultDir"])
+                     for row in msi_table(msi, "Directory")]
+            components = {row["Component"]: row["Directory_"]
+                          for row in msi_table(msi, "Component")}
+            names += [(components[row["Component_"]], row["FileName"])
+                      for row in msi_table(msi, "File")]
+            names += [(row["Directory_"], row["Name"]) for row in msi_table(msi, "Shortcut")]
+            seen = set()
+            for folder, name in names:
+                if name in (".", "SourceDir"):
+                    continue
+                with self.subTest(name=name):
+                    short = name.split("|")[0]
+                    self.assertRegex(short, eight_three)
+                    self.assertNotIn((folder, short), seen)
+                    seen.add((folder, short))
 
     def test_each_msi_holds_its_program_and_the_zips_licences(self):
         folders = {"x64": "windows-10-11-64-bit", "x86": "windows-7-to-11-32-and-64-bit"}
