@@ -220,13 +220,14 @@ windows-x86-tests: qt-windows-x86 setup-windows-tests
 # the MSI installed, upgraded and removed silently; then the packages built again, signed with
 # a certificate made for the test, into $(WINDOWS_BUILD)-signed, their signatures checked and
 # the signed installers installed, run and removed (tools/windows/test-signed). The 32-bit
-# program's round (test-windows-x86) runs beside these two, as each round has X servers and Wine
+# program's round (test-windows-x86's) runs beside these two, as each round has X servers and Wine
 # folders of its own and spends most of its time waiting for what the programs show: its log
-# follows theirs, and the target fails if any of the three does.
-test-windows: package-windows windows-tests windows-x86 windows-x86-tests
+# follows theirs, and the target fails if any of the three does. Everything is built before
+# the rounds start: none of them builds what another is testing.
+test-windows: package-windows windows-tests windows-x86-tests
 	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
 	@x86_log=$$(mktemp) && status=0 && \
-	  { $(MAKE) --no-print-directory test-windows-x86 >"$$x86_log" 2>&1 & x86=$$!; } && \
+	  { $(WINDOWS_X86_ROUND) >"$$x86_log" 2>&1 & x86=$$!; } && \
 	  { tools/windows/test-windows $(WINDOWS_TESTS) $(WINDOWS_BUILD) $(JOBS) || status=1; } && \
 	  { tools/windows/test-signed $(WINDOWS_TESTS) $(WINDOWS_BUILD)-signed $(JOBS) || status=1; } && \
 	  { wait $$x86 || status=1; } && \
@@ -236,10 +237,11 @@ test-windows: package-windows windows-tests windows-x86 windows-x86-tests
 # The same for the 32-bit program, in 32-bit Wine folders set to Windows 7 SP1: its unit and
 # screen tests, its manifest and imports, the student's walk, the packages' installers as a
 # 32-bit Windows 7 gets them, and what screen readers are given on Windows 10 and on Windows 7.
+WINDOWS_X86_ROUND = PACKAGES_BUILD=$(WINDOWS_BUILD) tools/windows/test-windows $(WINDOWS_X86_TESTS) \
+  $(WINDOWS_X86_BUILD) $(JOBS)
 test-windows-x86: package-windows windows-x86-tests
 	@cmake --build $(WINDOWS_BUILD) --target windows_msi_newer windows_installer_newer
-	PACKAGES_BUILD=$(WINDOWS_BUILD) tools/windows/test-windows $(WINDOWS_X86_TESTS) $(WINDOWS_X86_BUILD) \
-	  $(JOBS)
+	$(WINDOWS_X86_ROUND)
 
 # arm64 (Raspberry Pi OS and Debian on 64-bit ARM), cross-built here against Debian's own arm64
 # Qt, installed beside the build machine's through multiarch (tools/setup-arm64), and run under
