@@ -1141,6 +1141,27 @@ class InstallerPages(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=cls.env, stderr=subprocess.DEVNULL)
         cls.server.stop()
 
+    def page_by_page(self, *pages):
+        """Runs the installer as an administrator clicks through it: on each page, by its
+        caption's end, the key given. Its exit code."""
+        setup = subprocess.Popen(["wine", INSTALLER], env=self.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            for page, key in pages:
+                self.page(f"{self.SETUP}: {page}", None)
+                self.server.key(key)
+            return setup.wait(PATIENCE)
+        finally:
+            if setup.poll() is None:
+                setup.kill()
+
+    def removed(self, folder):
+        """Cleanup: what an installer put into the folder removed by its uninstaller."""
+        uninstaller = os.path.join(folder, "uninstall.exe")
+        if os.path.exists(uninstaller):
+            subprocess.run(["wine", uninstaller, "/S"], env=self.env, timeout=PATIENCE)
+            wait_for(lambda: not os.path.exists(folder), what="the program removed")
+
     def captions(self):
         """(caption, frame, window) of every window shown, but the manager's own: the frame
         is the root's child that holds the window."""
@@ -1252,23 +1273,11 @@ class InstallerPages(unittest.TestCase):
         if folder is None:
             self.skipTest("a 32-bit Windows has one Program Files, which the other test sees")
 
-        def removed():
-            uninstaller = os.path.join(folder, "uninstall.exe")
-            if os.path.exists(uninstaller):
-                subprocess.run(["wine", uninstaller, "/S"], env=self.env, timeout=PATIENCE)
-                wait_for(lambda: not os.path.exists(folder), what="the program removed")
-        self.addCleanup(removed)
+        self.addCleanup(self.removed, folder)
         with windows_told(self.env, INSTALLER, "win7"):
-            setup = subprocess.Popen(["wine", INSTALLER], env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                for page in ("Лицензионное соглашение", "Папка установки", "Операция завершена"):
-                    self.page(f"{self.SETUP}: {page}", None)
-                    self.server.key("Return")
-                self.assertEqual(setup.wait(PATIENCE), 0)
-            finally:
-                if setup.poll() is None:
-                    setup.kill()
+            self.assertEqual(self.page_by_page(("Лицензионное соглашение", "Return"),
+                                               ("Папка установки", "Return"),
+                                               ("Операция завершена", "Return")), 0)
         self.assertEqual(machine(os.path.join(folder, "mechanics-test.exe")), "x86")
         self.assertFalse(os.path.exists(windows_folders(self.env)[1]))
 
@@ -1280,30 +1289,13 @@ class InstallerPages(unittest.TestCase):
         folder = windows_folders(self.env)[1]
         self.assertFalse(os.path.exists(folder), "installed before the installer ran")
 
-        def run_page_by_page(*pages):
-            setup = subprocess.Popen(["wine", INSTALLER], env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-            try:
-                for page, key in pages:
-                    self.page(f"{self.SETUP}: {page}", None)
-                    self.server.key(key)
-                return setup.wait(PATIENCE)
-            finally:
-                if setup.poll() is None:
-                    setup.kill()
-
-        self.assertEqual(run_page_by_page(("Лицензионное соглашение", "Escape")), 1)
+        self.assertEqual(self.page_by_page(("Лицензионное соглашение", "Escape")), 1)
         self.assertFalse(os.path.exists(folder), "a cancelled installer installed")
 
-        def removed():
-            uninstaller = os.path.join(folder, "uninstall.exe")
-            if os.path.exists(uninstaller):
-                subprocess.run(["wine", uninstaller, "/S"], env=self.env, timeout=PATIENCE)
-                wait_for(lambda: not os.path.exists(folder), what="the program removed")
-        self.addCleanup(removed)
+        self.addCleanup(self.removed, folder)
         self.assertEqual(subprocess.run(["wine", INSTALLER, "/S"], env=self.env,
                                         timeout=PATIENCE).returncode, 0)
-        self.assertEqual(run_page_by_page(("Лицензионное соглашение", "Return"),
+        self.assertEqual(self.page_by_page(("Лицензионное соглашение", "Return"),
                                           ("Операция завершена", "Return")), 0)
         self.assertTrue(os.path.isfile(os.path.join(folder, "mechanics-test.exe")))
 
